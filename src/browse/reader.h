@@ -1,0 +1,21 @@
+// Record reader: one hit at a time, labelled fields, memo, and the body 18 lines a page.
+#pragma once
+
+#include <string>
+
+namespace veldor {
+
+struct Session;
+
+enum class ReaderCommand { kNone, kMain, kSubMenu, kBack };
+
+// Record navigation from the hit at the list's position; sets ScreenState.
+void read_hits(Session& s);
+ReaderCommand show_record(Session& s, int position);
+
+// Prints a field text with continuation lines (57-byte runs of whole characters).
+void wrap_text(Session& s, const char* text);
+// Prints a name list broken at its last "/" or "／" within bytes 0 to 58. May modify text.
+void wrap_names(Session& s, char* text);
+
+}  // namespace veldor

@@ -1,0 +1,43 @@
+// Console: the terminal (or pipe) the program talks to. The program hands it Shift-JIS
+// bytes and reads Shift-JIS key bytes from it; conversion to and from UTF-8, raw mode,
+// signals and the terminal's restoration all live behind this interface.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace veldor {
+
+class Console {
+ public:
+  // Results of read_key besides a byte value 0..255.
+  static constexpr int kEndOfInput = -1;  // end of file or read error on standard input
+  static constexpr int kSignalled = -2;   // a terminating signal arrived; see pending_signal()
+
+  virtual ~Console() = default;
+
+  // Shows Shift-JIS bytes on the screen, in the order given. A multi-byte character may
+  // be split across calls. Output is on the screen before the next read_key returns.
+  virtual void write(std::string_view sjis) = 0;
+
+  // Reads one key byte after the byte rules (DEL and VERASE as 0x08, LF as 0x0D, CR LF as
+  // one 0x0D, cursor and function key sequences dropped, UTF-8 turned into Shift-JIS).
+  virtual int read_key() = 0;
+
+  // Number of a terminating signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) that has arrived
+  // and not been acted on, or 0. The shell checks it and ends the program.
+  virtual int pending_signal() = 0;
+
+  // Gives the terminal back as it was at start. Safe to call more than once.
+  virtual void restore() = 0;
+
+  // Ends the process with the status. The caller has restored the terminal and closed
+  // the capture file. Test consoles throw instead.
+  [[noreturn]] virtual void exit_process(int status) = 0;
+};
+
+// The console of the real process: standard input and output, termios, signals, iconv.
+// Call once, at start-up, before any output.
+std::unique_ptr<Console> make_posix_console();
+
+}  // namespace veldor

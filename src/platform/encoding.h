@@ -1,0 +1,20 @@
+// Conversion between UTF-8 and Shift-JIS (code page 932) through the C library's "CP932"
+// converter, the same one the console uses, so typed and packed text agree byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace veldor {
+
+// Converts UTF-8 to CP932. On a character without a CP932 form, or invalid UTF-8,
+// returns false and sets *bad_offset (when given) to its byte offset in utf8.
+[[nodiscard]] bool utf8_to_sjis(std::string_view utf8, std::string& out,
+                                size_t* bad_offset = nullptr);
+
+// Converts CP932 to UTF-8; bytes or pairs without a character become U+FFFD. Half-width
+// katakana become U+FF61..U+FF9F.
+std::string sjis_to_utf8(std::string_view sjis);
+
+}  // namespace veldor

@@ -1,0 +1,67 @@
+// Files: every file-system operation of the program, on plain descriptors. Names are
+// matched without regard to letter case, as the data files' home system did. Tests wrap
+// or replace this interface to fail writes and count reads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veldor {
+
+using Handle = int;                  // a file descriptor, never 0, 1 or 2
+constexpr Handle kNoHandle = -1;
+
+// Bytes moved by a read or write, and errno when it moved fewer than asked.
+struct IoResult {
+  ssize_t bytes = 0;
+  int error = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  // Names of the regular files in dir (names beginning with "." left out), as stored.
+  // dir is a prefix such as "data/" or "" for the current directory.
+  virtual std::vector<std::string> list_dir(const std::string& dir) = 0;
+
+  // The path to use for file `name` in `dir`: an existing regular file whose name equals
+  // `name` without regard to case (the exact name first, then the first in byte order),
+  // or dir + name when there is none. `name` has no directory part.
+  virtual std::string resolve(const std::string& dir, const std::string& name) = 0;
+
+  // True when a regular file of that name exists (case-blind, like resolve).
+  virtual bool regular_exists(const std::string& dir, const std::string& name) = 0;
+
+  // True when any directory entry of that exact path exists, a dangling link included.
+  virtual bool entry_exists(const std::string& path) = 0;
+
+  virtual Handle open_read(const std::string& path) = 0;
+  // Opens for reading and writing, creating the file (0666 less the umask) when missing.
+  virtual Handle open_read_write(const std::string& path) = 0;
+  // Creates a new file exclusively (fails when any entry of that name exists).
+  virtual Handle create_exclusive(const std::string& path) = 0;
+
+  virtual IoResult read_at(Handle h, void* buffer, size_t size, off_t offset) = 0;
+  virtual IoResult write_at(Handle h, const void* buffer, size_t size, off_t offset) = 0;
+  // Appends at the handle's position (used for the capture file and index files).
+  virtual IoResult write(Handle h, const void* buffer, size_t size) = 0;
+  virtual off_t size(Handle h) = 0;  // -1 on error
+  virtual int sync(Handle h) = 0;    // 0 or errno
+  virtual int lock_exclusive(Handle h) = 0;  // flock; 0 or errno
+  virtual int unlock(Handle h) = 0;
+  virtual void close(Handle h) = 0;
+
+  virtual int rename(const std::string& from, const std::string& to) = 0;  // 0 or errno
+  virtual int sync_dir(const std::string& dir) = 0;                         // 0 or errno
+  virtual int remove(const std::string& path) = 0;                          // 0 or errno
+};
+
+std::unique_ptr<Files> make_posix_files();
+
+}  // namespace veldor

@@ -1,0 +1,39 @@
+// Search form: the field search screen, its form lines per database, the code lists
+// from which genre, category and prefecture names are chosen, and the criteria they fill.
+#pragma once
+
+#include <cstdint>
+
+namespace veldor {
+
+struct Session;
+
+constexpr int kFormSlots = 16;
+constexpr int kSlotSize = 80;
+constexpr int kKeywordSlot = 15;
+
+struct SearchForm {
+  char slots[kFormSlots][kSlotSize] = {};   // criteria as typed (SearchForm)
+  char folded[kFormSlots][kSlotSize] = {};  // FoldedCriteria
+  uint8_t highest_slot = 0;                 // HighestSlot
+  uint8_t chosen_codes[5] = {};             // ChosenCodes of the last code answer
+};
+
+// The slot whose criterion is compared with the record's memo (the form's MEMO line).
+int memo_slot(uint8_t database_id);
+
+// Number of form lines of a database (the largest number the form prompt accepts).
+int form_line_count(uint8_t database_id);
+
+// Handler of SCREEN_SEARCH_FORM.
+void search_form(Session& s);
+// Draws the heading and the form lines; on any screen but the search form, the index
+// menu's heading and no MEMO line.
+void show_search_form(Session& s);
+void enter_criterion(Session& s, const char* field_name, int slot);
+void clear_search_form(Session& s);
+void choose_codes(Session& s, int list);
+void show_code_menu(Session& s, int list);
+void read_code_list(Session& s, int size);
+
+}  // namespace veldor

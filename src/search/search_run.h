@@ -1,0 +1,31 @@
+// Search run: folds the form's criteria, then answers them from index files or by
+// reading every data file (the sequential search), filling the hit list.
+#pragma once
+
+#include <cstdint>
+
+namespace veldor {
+
+struct Session;
+
+// Where the sequential search stands between steps.
+struct SearchCursor {
+  uint16_t file_number = 0;
+  uint16_t slot = 0;
+  uint8_t window_first = 0;
+  int8_t window_last = -1;
+  int32_t window_offset = 0;
+};
+
+// Handler of SCREEN_SEARCH_RUN.
+void run_search(Session& s);
+
+// Tests records from the cursor on; returns 1 after storing one hit, 0 when no data
+// file is left.
+int sequential_search_step(Session& s);
+
+// Sort key of a record (movies, books: line 6; music: line 3): its leading decimal
+// value in 16 bits, 3000 when below 1000.
+uint16_t year_key(uint16_t value);
+
+}  // namespace veldor

@@ -1,0 +1,31 @@
+// Text folding and matching: the routines every search, the index builder and the
+// result list share. They work on zero-terminated Shift-JIS byte strings, write into
+// the caller's buffers (in place where allowed) and keep no state between calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace veldor {
+
+// Folds src into the form in which texts are compared (MatchFoldTable): blanks and some
+// punctuation removed, width, case, brackets and kana spellings unified.
+// REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src.
+void fold_for_match(char* dest, const char* src);
+
+// Drops CR, LF, half-width and full-width spaces; nothing else changes.
+// REQUIRES: as for fold_for_match.
+void strip_blanks(char* dest, const char* src);
+
+// 1 when every comma-separated term of pattern occurs in text, or else when the
+// pattern is a range low-high and the number that begins text lies in it; otherwise 0.
+int16_t match_pattern(const char* text, const char* pattern);
+
+// Copies line n of a record text (lines end in CR LF) into dest without its line end:
+// skips n LFs within the first 8000 bytes, then copies up to the next CR, at most 1000
+// bytes, and zero-terminates. Never reads at or past `end`, the end of the bytes held in
+// memory; a line that starts at or beyond it gives the empty text.
+// REQUIRES: dest holds 1001 bytes.
+void copy_record_line(char* dest, const char* text, const char* end, uint16_t n);
+
+}  // namespace veldor

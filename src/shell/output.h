@@ -1,0 +1,36 @@
+// Console output and the capture file. put_text reaches the screen and the capture file;
+// everything transient (echo, progress lines, help, erase sequences) reaches the screen
+// only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace veldor {
+
+struct Session;
+
+// The capture file: Shift-JIS, every LF stored as CR LF, written out before every key read.
+struct Capture {
+  Handle handle = kNoHandle;
+  std::string pending;  // converted bytes not yet written
+};
+
+// Screen and capture file, byte for byte.
+void put_text(Session& s, std::string_view text);
+// Screen only.
+void put_screen(Session& s, std::string_view text);
+// "\n\n" through put_text, then the erase-display sequence to the screen only.
+void clear_screen(Session& s);
+// The help screen for the given command letters (screen only).
+void show_help(Session& s, const char* letters);
+
+// Writes the capture file's pending bytes out. Returns false when a write failed.
+bool flush_capture(Session& s);
+
+// printf into a string (the program's LineBuffer). Widths and precisions count bytes.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace veldor

@@ -1,0 +1,53 @@
+// Session: the whole state of one run of the program, owned by main and passed by
+// reference to every handler. The platform pieces are injected, so tests drive handlers
+// with a scripted console and fake files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "browse/hit_list.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "search/form.h"
+#include "search/search_run.h"
+#include "shell/input.h"
+#include "shell/output.h"
+#include "shell/screens.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/memo.h"
+
+namespace veldor {
+
+struct Session {
+  Session(Console& c, Files& f) : console(c), files(f) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Console& console;
+  Files& files;
+
+  uint8_t screen_state = SCREEN_MAIN_MENU;  // ScreenState
+  uint8_t return_screen = 0;                // ReturnScreen
+  std::string data_dir;                     // DataDir: empty or ending in "/"
+  std::string capture_name;                 // empty: no capture file
+  Capture capture;
+  uint16_t largest_count = 0;               // LargestCount
+  uint8_t index_checked[kDatabaseCount + 1] = {};  // IndexChecked, by DatabaseId
+
+  uint8_t database_id = kNoDatabase;                // DatabaseId
+  uint16_t record_count[kDatabaseCount + 1] = {};   // record_count, by DatabaseId
+
+  InputState input;
+  DataFileState data;   // OpenDataFile and RecordBuffer
+  MemoState memo;
+  SearchForm form;
+  SearchCursor cursor;
+  HitList hits;
+
+  const DatabaseInfo& database() const { return kDatabaseTable[database_id]; }
+  uint16_t current_count() const { return record_count[database_id]; }
+};
+
+}  // namespace veldor

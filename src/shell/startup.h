@@ -1,0 +1,24 @@
+// Start-up: command line, record counts, result buffers, capture file, the old-music
+// check, then the screen dispatcher.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace veldor {
+
+class Console;
+class Files;
+struct Session;
+
+// Reads the arguments (program name excluded) into the session's data directory and
+// capture name. Returns false for an invalid option.
+[[nodiscard]] bool parse_arguments(Session& s, const std::vector<std::string>& args);
+
+// Runs the whole program; returns only through end_program (or a test console's throw).
+void run_program(Session& s, const std::vector<std::string>& args);
+
+// Calls the handler of ScreenState, again and again.
+[[noreturn]] void run_dispatcher(Session& s);
+
+}  // namespace veldor

@@ -1,0 +1,57 @@
+// Data files: numbered files of 100 Shift-JIS records behind a 1000-byte header of
+// decimal offsets. At most one is open for record access at a time (OpenDataFile).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/text_stream.h"
+
+namespace veldor {
+
+struct Session;
+
+constexpr size_t kHeaderSize = 1000;
+constexpr size_t kRecordsPerFile = 100;
+constexpr size_t kRecordBufferSize = 50000;
+constexpr int kLastFileNumber = 99;
+
+// Parses the 100 offset slots of a header: each slot's decimal value (leading spaces
+// and tabs skipped, optional sign, digits running on past the slot) minus 1, in 32 bits.
+// `size` is the number of header bytes held; the parse never reads beyond it.
+void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFile]);
+
+// Name of data file n of a database: prefix + four digits + ".VLD" (no directory).
+std::string data_file_name(const char* prefix, int n);
+
+// State of the open data file and the shared record buffer.
+struct DataFileState {
+  uint8_t open_number = 0;  // file number + 1; 0 when none is open
+  Handle handle = kNoHandle;
+  TextStream stream;
+  int32_t offsets[kRecordsPerFile] = {};  // RecordOffsets
+  // RecordBuffer: kRecordBufferSize bytes and one byte behind them.
+  std::unique_ptr<char[]> buffer{new char[kRecordBufferSize + 1]()};
+  size_t held = 0;  // bytes the last read delivered into buffer
+};
+
+// True when data file n of the current database exists as a regular file.
+bool data_file_exists(Session& s, int n);
+
+// Makes data file n of the current database the open one (nothing happens when it
+// already is); reads and parses its header.
+void open_data_file(Session& s, int n);
+// Closes the open data file, if any, and forgets the loaded memo block.
+void close_data_file(Session& s);
+// Reads up to 1000 bytes of record r of the open file into the record buffer; `held`
+// tells how many arrived (0 for a record that is missing or lies beyond the file).
+void read_record_head(Session& s, int r);
+// Positions the text stream at record r of the open file (at its end when r is missing).
+void seek_record(Session& s, int r);
+
+}  // namespace veldor
