@@ -1,0 +1,188 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/name_match.h"
+#include "support/temp_dir.h"
+
+namespace veldor {
+namespace {
+
+using testing::TempDir;
+
+TEST(CaseBlindNames, Choice) {
+  struct Case {
+    std::vector<std::string> names;
+    const char* wanted;
+    const char* chosen;  // nullptr: no match
+  };
+  const Case cases[] = {
+      {{"movi0000.vld"}, "MOVI0000.VLD", "movi0000.vld"},
+      {{"Movi0000.Vld", "movi0000.vld"}, "MOVI0000.VLD", "Movi0000.Vld"},  // byte order
+      {{"movi0000.vld", "MOVI0000.VLD", "Movi0000.vld"}, "movi0000.VLD", "MOVI0000.VLD"},
+      {{"MOVI0001.VLD", "MOVI0000.VLDX"}, "MOVI0000.VLD", nullptr},
+      // The second byte of a double-byte character is not a letter: \x83\x61 is not \x83\x41.
+      {{"\x83\x61.TXT"}, "\x83\x41.TXT", nullptr},
+      {{"\x83\x41.txt"}, "\x83\x41.TXT", "\x83\x41.txt"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> got = choose_case_blind(c.names, c.wanted);
+    if (c.chosen == nullptr) {
+      EXPECT_FALSE(got.has_value()) << c.wanted;
+    } else {
+      EXPECT_EQ(got.value_or("<none>"), c.chosen) << c.wanted;
+    }
+  }
+}
+
+TEST(PosixFiles, ResolvesRegularFilesOnlyIgnoringCase) {
+  TempDir dir;
+  dir.write("movi0000.vld", "a");
+  dir.write("Musi0000.vld", "b");
+  dir.write("MUSI0000.VLD", "c");
+  dir.write(".BOOK0000.VLD", "hidden");
+  dir.write(".book0000.vld", "hidden");
+  ASSERT_EQ(mkdir((dir.path() + "plac0000.vld").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("movi0000.vld", (dir.path() + "link0000.vld").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (dir.path() + "dang0000.vld").c_str()), 0);
+
+  auto files = make_posix_files();
+  std::vector<std::string> listed = files->list_dir(dir.path());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"MUSI0000.VLD", "Musi0000.vld", "link0000.vld",
+                                              "movi0000.vld"}));
+
+  struct Case {
+    const char* name;
+    const char* resolved;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"MOVI0000.VLD", "movi0000.vld", true},
+      {"musi0000.vld", "MUSI0000.VLD", true},   // the upper-case one wins among several
+      {"Musi0000.vld", "Musi0000.vld", true},   // an exact name comes first
+      {"BOOK0000.VLD", "BOOK0000.VLD", false},  // dot-files are not seen
+      {"PLAC0000.VLD", "PLAC0000.VLD", false},  // a directory is no file
+      {"plac0000.vld", "plac0000.vld", false},
+      {"LINK0000.VLD", "link0000.vld", true},   // a link to a file is a file
+      {"DANG0000.VLD", "DANG0000.VLD", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files->resolve(dir.path(), c.name), dir.path() + c.resolved) << c.name;
+    EXPECT_EQ(files->regular_exists(dir.path(), c.name), c.exists) << c.name;
+  }
+  EXPECT_TRUE(files->entry_exists(dir.path() + "dang0000.vld"));
+  EXPECT_TRUE(files->entry_exists(dir.path() + "plac0000.vld"));
+  EXPECT_FALSE(files->entry_exists(dir.path() + "DANG0000.VLD"));
+}
+
+TEST(PosixFiles, ListsCurrentDirectoryForEmptyPrefix) {
+  TempDir dir;
+  dir.write("OLD.DAT", "x");
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  auto files = make_posix_files();
+  std::vector<std::string> listed = files->list_dir("");
+  bool found = files->regular_exists("", "old.dat");
+  std::string resolved = files->resolve("", "old.dat");
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(listed, std::vector<std::string>{"OLD.DAT"});
+  EXPECT_TRUE(found);
+  EXPECT_EQ(resolved, "OLD.DAT");
+}
+
+TEST(PosixFiles, ReadWriteAndCreate) {
+  TempDir dir;
+  auto files = make_posix_files();
+  const std::string path = dir.path() + "MEMO.DAT";
+  mode_t old_mask = umask(022);
+
+  Handle h = files->open_read_write(path);
+  ASSERT_GT(h, 2);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  EXPECT_EQ(files->write_at(h, "hello", 5, 10).bytes, 5);
+  EXPECT_EQ(files->size(h), 15);
+  char buf[32] = {};
+  IoResult r = files->read_at(h, buf, sizeof buf, 8);
+  EXPECT_EQ(r.bytes, 7);  // short at the end of the file, no error
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(std::string(buf, 7), std::string("\0\0hello", 7));
+  EXPECT_EQ(files->write(h, "AB", 2).bytes, 2);  // at the handle's position: the start
+  EXPECT_EQ(files->sync(h), 0);
+  EXPECT_EQ(files->lock_exclusive(h), 0);
+  EXPECT_EQ(files->unlock(h), 0);
+  files->close(h);
+  EXPECT_EQ(dir.read("MEMO.DAT"), std::string("AB\0\0\0\0\0\0\0\0hello", 15));
+
+  EXPECT_EQ(files->create_exclusive(path), kNoHandle);  // exists already
+  Handle fresh = files->create_exclusive(dir.path() + "NEW.DAT");
+  EXPECT_GT(fresh, 2);
+  files->close(fresh);
+  EXPECT_EQ(files->open_read(dir.path() + "NONE.DAT"), kNoHandle);
+
+  EXPECT_EQ(files->rename(dir.path() + "NEW.DAT", dir.path() + "MEMO.DAT"), 0);
+  EXPECT_EQ(dir.read("MEMO.DAT"), "");
+  EXPECT_EQ(files->sync_dir(dir.path()), 0);
+  EXPECT_EQ(files->remove(dir.path() + "MEMO.DAT"), 0);
+  EXPECT_EQ(files->remove(dir.path() + "MEMO.DAT"), ENOENT);
+  EXPECT_EQ(files->rename(dir.path() + "X", dir.path() + "Y"), ENOENT);
+  umask(old_mask);
+}
+
+// True when another open file description could take the lock without waiting.
+bool lock_free(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  ::flock(fd, LOCK_UN);
+  return true;
+}
+
+TEST(PosixFiles, ExclusiveLockIsHeldAgainstAnotherOpen) {
+  TempDir dir;
+  dir.write("M.DAT", "");
+  auto files = make_posix_files();
+  Handle a = files->open_read_write(dir.path() + "M.DAT");
+  Handle b = files->open_read_write(dir.path() + "M.DAT");
+  ASSERT_EQ(files->lock_exclusive(a), 0);
+  EXPECT_FALSE(lock_free(b));
+  EXPECT_EQ(files->unlock(a), 0);
+  EXPECT_TRUE(lock_free(b));
+  files->close(a);
+  files->close(b);
+}
+
+TEST(PosixFiles, NeverOpensOntoStandardDescriptors) {
+  TempDir dir;
+  dir.write("A.DAT", "a");
+  auto files = make_posix_files();
+  // With standard input closed the kernel would hand out descriptor 0.
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  ::close(0);
+  Handle h = files->open_read(dir.path() + "A.DAT");
+  Handle d = files->create_exclusive(dir.path() + "B.DAT");
+  int zero_free = fcntl(0, F_GETFD);
+  dup2(saved, 0);
+  ::close(saved);
+  EXPECT_GT(h, 2);
+  EXPECT_GT(d, 2);
+  EXPECT_EQ(zero_free, -1);  // the low descriptor was given back
+  EXPECT_TRUE(fcntl(h, F_GETFD) & FD_CLOEXEC);
+  files->close(h);
+  files->close(d);
+}
+
+}  // namespace
+}  // namespace veldor
