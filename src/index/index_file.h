@@ -2,6 +2,8 @@
 // matching, one CR LF line per record after a first line holding the record count.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace veldor {
@@ -14,8 +16,15 @@ std::string index_file_name(const char* prefix, int field);
 // The field number of the database's year field (movies 7, music 4, books 7), or 0.
 int year_field(uint8_t database_id);
 
+// True when the Shift-JIS text of a form slot (zero-terminated or filling all `size`
+// bytes) holds the character `mark`, compared character by character so that a trail
+// byte never starts a match.
+bool slot_has_mark(const char* slot, size_t size, const char* mark);
+
 // Builds the index file of every field whose slot (field - 1) of the search form holds
-// the mark ○, from the current database's data files.
+// the mark ○, from the current database's data files. Each file is written under a
+// temporary name and renamed into place when complete; a failed write ends the whole
+// build and leaves no index file of the failed field.
 void build_indexes(Session& s);
 
 }  // namespace veldor

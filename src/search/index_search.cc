@@ -1,10 +1,151 @@
-// Placeholder until this screen is built: hands control back to the main menu.
+// Index search: reads the index files of the criteria's fields (and of the year field)
+// line by line in step, one line per record, instead of the data files.
 #include "search/index_search.h"
+
+#include <array>
+#include <cstring>
+
+#include "index/index_file.h"
+#include "platform/text_stream.h"
+#include "search/index_search_texts.h"
+#include "search/text.h"
 #include "shell/session.h"
 
 namespace veldor {
+namespace {
 
-bool index_search_usable(Session&) { return false; }
-void index_search(Session&) {}
+constexpr size_t kIndexLineSize = 1001;  // longest line kept; longer ones are cut
+constexpr int kCriterionSlots = 15;      // slots 0 to 14 take part in a field search
+
+bool holds_criterion(const char* slot) { return slot[0] != '\0'; }
+
+// Reads one whole line without its line end, keeping at most kIndexLineSize bytes, so
+// every file advances by exactly one line. At the end of the file the line is empty.
+void read_index_line(TextStream& stream, char* dest) {
+  size_t n = stream.read_line(dest, kIndexLineSize);
+  if (n == 0) return;
+  if (dest[n - 1] == '\n') {
+    dest[n - 1] = '\0';
+    return;
+  }
+  char rest[256];
+  for (;;) {
+    const size_t m = stream.read_line(rest, sizeof rest - 1);
+    if (m == 0 || rest[m - 1] == '\n') return;
+  }
+}
+
+// The leading decimal value of a line (blanks, optional sign, digits), in 16 bits.
+uint16_t leading_value(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint16_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10 + (*p - '0'));
+  return negative ? static_cast<uint16_t>(-value) : value;
+}
+
+struct IndexFiles {
+  std::array<Handle, kCriterionSlots> handles;
+  std::array<TextStream, kCriterionSlots> streams;
+
+  IndexFiles() { handles.fill(kNoHandle); }
+};
+
+void close_all(Session& s, IndexFiles& files) {
+  for (int k = 0; k < kCriterionSlots; ++k) {
+    if (files.handles[k] == kNoHandle) continue;
+    files.streams[k].detach();
+    s.files.close(files.handles[k]);
+    files.handles[k] = kNoHandle;
+  }
+}
+
+}  // namespace
+
+bool index_search_usable(Session& s) {
+  const int memo = memo_slot(s.database_id);
+  const char* prefix = s.database().prefix;
+  for (int k = 0; k < kCriterionSlots; ++k) {
+    if (k == memo || !holds_criterion(s.form.slots[k])) continue;
+    if (!s.files.regular_exists(s.data_dir, index_file_name(prefix, k + 1))) return false;
+  }
+  const int year = year_field(s.database_id);
+  return year == 0 || s.files.regular_exists(s.data_dir, index_file_name(prefix, year));
+}
+
+void index_search(Session& s) {
+  const int memo = memo_slot(s.database_id);
+  const int year_slot = year_field(s.database_id) - 1;  // -1: no year field
+  const int highest = s.form.highest_slot < kCriterionSlots ? s.form.highest_slot : kCriterionSlots - 1;
+  const bool sorted = year_slot >= 0;
+
+  // The slots to read, in test order: 0 to HighestSlot, then the year slot above it.
+  int order[kCriterionSlots + 1];
+  int order_size = 0;
+  for (int k = 0; k <= highest; ++k) order[order_size++] = k;
+  if (year_slot > highest) order[order_size++] = year_slot;
+
+  IndexFiles files;
+  char line[kIndexLineSize + 1];
+  for (int i = 0; i < order_size; ++i) {
+    const int k = order[i];
+    const bool criterion = k <= highest && holds_criterion(s.form.folded[k]);
+    if (k == memo || (!criterion && k != year_slot)) continue;
+    const std::string name = index_file_name(s.database().prefix, k + 1);
+    const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
+    if (h == kNoHandle) {
+      // An index file gone since the search was chosen: read the data files instead.
+      close_all(s, files);
+      while (sequential_search_step(s) != 0) {
+      }
+      return;
+    }
+    files.handles[k] = h;
+    files.streams[k].attach(&s.files, h);
+    read_index_line(files.streams[k], line);  // the record count
+  }
+
+  const uint16_t count = s.current_count();
+  char memo_text[kMemoEntrySize + 1];
+  int serial = 0;
+  for (uint16_t n = 0; n < count; ++n, ++serial) {
+    if (n % kRecordsPerFile == 0) {
+      while (serial / 100 <= kLastFileNumber && !data_file_exists(s, serial / 100)) serial += 100;
+      if (serial / 100 > kLastFileNumber) break;  // data files have vanished
+      put_screen(s, format(texts::kIndexSearchProgress, n, s.hits.hit_count));
+    }
+    const uint8_t file_number = static_cast<uint8_t>(serial / 100);
+    const uint8_t slot = static_cast<uint8_t>(serial % 100);
+    bool match = true;
+    uint16_t key = 0;
+    for (int i = 0; i < order_size; ++i) {
+      const int k = order[i];
+      const bool criterion = k <= highest && holds_criterion(s.form.folded[k]);
+      if (k == memo) {
+        if (!criterion || !match) continue;
+        if (s.memo.loaded != file_number + 1) load_memo_block(s, file_number);
+        memcpy(memo_text, s.memo.entry(slot), kMemoEntrySize);
+        memo_text[kMemoEntrySize] = '\0';
+        if (match_pattern(memo_text, s.form.folded[k]) == 0) match = false;
+        continue;
+      }
+      if (files.handles[k] == kNoHandle) continue;
+      line[0] = '\0';
+      read_index_line(files.streams[k], line);
+      if (criterion && match && match_pattern(line, s.form.folded[k]) == 0) match = false;
+      if (k == year_slot) key = leading_value(line);
+    }
+    if (!match) continue;
+    if (sorted) {
+      add_hit_sorted(s.hits, file_number, slot, key < 1000 ? 3000 : key);
+    } else {
+      append_hit(s.hits, file_number, slot);
+    }
+  }
+  put_screen(s, format(texts::kIndexSearchProgress, count, s.hits.hit_count));
+  close_all(s, files);
+}
 
 }  // namespace veldor
