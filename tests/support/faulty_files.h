@@ -1,0 +1,80 @@
+// A Files that passes every call to another Files and can inject faults: the Nth write
+// comes back short with ENOSPC (a full disk), opens of chosen names fail, and reads,
+// writes and opens are counted. Memo and index tests use it to walk the disk-full paths.
+#pragma once
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace veldor::testing {
+
+class FaultyFiles : public Files {
+ public:
+  explicit FaultyFiles(Files& inner) : inner_(inner) {}
+
+  // The nth write from now on (1 = the next; write and write_at both count) stores only
+  // half of its bytes and returns them with `error`. With `stays_full` every later write
+  // stores nothing and fails the same way, as a disk that stays full does.
+  void fail_write(int nth, bool stays_full = false, int error = ENOSPC);
+  // Opens (of any kind) of a path ending in `suffix` fail with EACCES.
+  void fail_open(const std::string& suffix) { failing_opens_.push_back(suffix); }
+  // sync() and sync_dir() return this error instead of flushing (0: they work).
+  void fail_sync(int error) { sync_error_ = error; }
+
+  int reads = 0;   // read_at calls
+  int writes = 0;  // write and write_at calls
+  int opens = 0;   // open_read, open_read_write and create_exclusive calls
+  int failed_writes = 0;
+
+  std::vector<std::string> list_dir(const std::string& dir) override {
+    return inner_.list_dir(dir);
+  }
+  std::string resolve(const std::string& dir, const std::string& name) override {
+    return inner_.resolve(dir, name);
+  }
+  bool regular_exists(const std::string& dir, const std::string& name) override {
+    return inner_.regular_exists(dir, name);
+  }
+  bool entry_exists(const std::string& path) override { return inner_.entry_exists(path); }
+
+  Handle open_read(const std::string& path) override;
+  Handle open_read_write(const std::string& path) override;
+  Handle create_exclusive(const std::string& path) override;
+
+  IoResult read_at(Handle h, void* buffer, size_t size, off_t offset) override {
+    ++reads;
+    return inner_.read_at(h, buffer, size, offset);
+  }
+  IoResult write_at(Handle h, const void* buffer, size_t size, off_t offset) override;
+  IoResult write(Handle h, const void* buffer, size_t size) override;
+
+  off_t size(Handle h) override { return inner_.size(h); }
+  int sync(Handle h) override { return sync_error_ ? sync_error_ : inner_.sync(h); }
+  int lock_exclusive(Handle h) override { return inner_.lock_exclusive(h); }
+  int unlock(Handle h) override { return inner_.unlock(h); }
+  void close(Handle h) override { inner_.close(h); }
+  int rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
+  }
+  int sync_dir(const std::string& dir) override {
+    return sync_error_ ? sync_error_ : inner_.sync_dir(dir);
+  }
+  int remove(const std::string& path) override { return inner_.remove(path); }
+
+ private:
+  // How many of `size` bytes the current write may store, and its error (0: all of them).
+  size_t allowed(size_t size, int* error);
+  bool open_fails(const std::string& path) const;
+
+  Files& inner_;
+  int fail_at_ = 0;  // number of the write that fails (counted in writes), 0 for none
+  bool stays_full_ = false;
+  int write_error_ = ENOSPC;
+  int sync_error_ = 0;
+  std::vector<std::string> failing_opens_;
+};
+
+}  // namespace veldor::testing
