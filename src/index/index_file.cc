@@ -1,0 +1,219 @@
+// Index file names and the index builder.
+#include "index/index_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "index/index_texts.h"
+#include "search/text.h"
+#include "shell/session.h"
+
+namespace veldor {
+namespace {
+
+constexpr size_t kLineSize = 1001;            // one extracted or folded line and its NUL
+constexpr size_t kWriteChunk = 64 * 1024;     // index lines are written in pieces this big
+
+bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Collects index lines and writes them out in large pieces. Any short write (or a file
+// that could not be created) makes the writer failed for good.
+class IndexWriter {
+ public:
+  IndexWriter(Files& files, Handle handle) : files_(files), handle_(handle), failed_(handle == kNoHandle) {
+    buffer_.reserve(kWriteChunk + 2 * kLineSize);
+  }
+
+  void append_line(const char* text, size_t size) {
+    if (failed_) return;
+    buffer_.insert(buffer_.end(), text, text + size);
+    buffer_.push_back('\r');
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kWriteChunk) flush();
+  }
+
+  void flush() {
+    if (failed_ || buffer_.empty()) return;
+    IoResult r = files_.write(handle_, buffer_.data(), buffer_.size());
+    if (r.bytes < 0 || static_cast<size_t>(r.bytes) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  Files& files_;
+  Handle handle_;
+  bool failed_;
+  std::vector<char> buffer_;
+};
+
+// Highest slot from `first` on whose record starts inside the window; one less when the
+// window did not reach the end of the file, since that record may be cut off.
+int window_last(const int32_t* offsets, int first, int32_t base, size_t held, bool at_end) {
+  int last = first - 1;
+  for (int k = first; k < static_cast<int>(kRecordsPerFile); ++k) {
+    if (static_cast<uint32_t>(offsets[k]) - static_cast<uint32_t>(base) < held) last = k;
+  }
+  return at_end ? last : last - 1;
+}
+
+// Reads a window of up to kRecordBufferSize bytes at `base` into the record buffer.
+// Returns false when the read failed; nothing of the buffer counts as held then.
+bool read_window(Session& s, Handle h, int32_t base, off_t file_size, bool* at_end) {
+  IoResult r = s.files.read_at(h, s.data.buffer.get(), kRecordBufferSize, base);
+  if (r.bytes < 0) {
+    s.data.held = 0;
+    *at_end = true;
+    return false;
+  }
+  s.data.held = static_cast<size_t>(r.bytes);
+  *at_end = s.data.held < kRecordBufferSize ||
+            (file_size >= 0 && base + static_cast<off_t>(s.data.held) >= file_size);
+  return true;
+}
+
+// Appends the folded line `line` of each of the 100 records of data file `number`. A
+// file that cannot be opened or read gives empty lines; a record that does not fit into
+// the window is taken from its first kRecordBufferSize bytes.
+void index_data_file(Session& s, int number, uint16_t line, IndexWriter& out) {
+  char extracted[kLineSize];
+  char folded[kLineSize];
+  const std::string path = s.files.resolve(s.data_dir, data_file_name(s.database().prefix, number));
+  const Handle h = s.files.open_read(path);
+  if (h == kNoHandle) {
+    for (size_t r = 0; r < kRecordsPerFile; ++r) out.append_line("", 0);
+    return;
+  }
+  const off_t file_size = s.files.size(h);
+  char* buffer = s.data.buffer.get();
+  int32_t offsets[kRecordsPerFile];
+  int32_t base = 0;
+  bool at_end = true;
+  if (read_window(s, h, 0, file_size, &at_end)) {
+    parse_header(buffer, s.data.held, offsets);
+  } else {
+    for (int32_t& offset : offsets) offset = -1;
+  }
+  int last = window_last(offsets, 0, base, s.data.held, at_end);
+
+  for (int r = 0; r < static_cast<int>(kRecordsPerFile); ++r) {
+    const int32_t offset = offsets[r];
+    const bool present = offset >= 0 && (file_size < 0 || offset < file_size);
+    size_t length = 0;
+    if (present) {
+      const bool in_window = r <= last && offset >= base &&
+                             static_cast<uint32_t>(offset - base) < s.data.held;
+      if (!in_window) {
+        base = offset;
+        if (read_window(s, h, base, file_size, &at_end)) {
+          last = window_last(offsets, r, base, s.data.held, at_end);
+          if (last < r) last = r;
+        } else {
+          last = r - 1;
+        }
+      }
+      if (offset >= base && static_cast<uint32_t>(offset - base) < s.data.held) {
+        copy_record_line(extracted, buffer + (offset - base), buffer + s.data.held, line);
+        fold_for_match(folded, extracted);
+        length = strlen(folded);
+      }
+    }
+    out.append_line(folded, length);
+  }
+  s.files.close(h);
+}
+
+void remove_if_present(Session& s, const std::string& name) {
+  if (s.files.regular_exists(s.data_dir, name)) (void)s.files.remove(s.files.resolve(s.data_dir, name));
+}
+
+enum class FieldResult { kBuilt, kWriteFailed, kOutOfDataFiles };
+
+// Builds the index file of one field into a temporary file and renames it into place.
+FieldResult build_field(Session& s, int field) {
+  const std::string name = index_file_name(s.database().prefix, field);
+  const std::string temporary = s.data_dir + "." + name + ".tmp";
+  (void)s.files.remove(temporary);  // left behind by a build that was killed
+  const Handle h = s.files.create_exclusive(temporary);
+  IndexWriter out(s.files, h);
+
+  const uint16_t count = s.current_count();
+  const std::string first = format("%d", count);
+  out.append_line(first.data(), first.size());
+
+  FieldResult result = FieldResult::kBuilt;
+  int next = 0;
+  for (int pass = 0; pass < count / static_cast<int>(kRecordsPerFile) && !out.failed(); ++pass) {
+    while (next <= kLastFileNumber && !data_file_exists(s, next)) ++next;
+    if (next > kLastFileNumber) {
+      result = FieldResult::kOutOfDataFiles;
+      break;
+    }
+    index_data_file(s, next++, static_cast<uint16_t>(field - 1), out);
+    if (out.failed()) break;
+    put_screen(s, format(texts::kIndexBuildProgress, field, pass + 1));
+  }
+  if (result == FieldResult::kBuilt) {
+    out.flush();
+    if (out.failed() || s.files.sync(h) != 0) result = FieldResult::kWriteFailed;
+  }
+  if (h != kNoHandle) s.files.close(h);
+  if (result == FieldResult::kBuilt &&
+      s.files.rename(temporary, s.files.resolve(s.data_dir, name)) != 0) {
+    result = FieldResult::kWriteFailed;
+  }
+  if (result != FieldResult::kBuilt) {
+    if (result == FieldResult::kWriteFailed) put_screen(s, texts::kIndexWriteFailed);
+    (void)s.files.remove(temporary);
+    remove_if_present(s, name);
+    return result;
+  }
+  (void)s.files.sync_dir(s.data_dir);
+  put_screen(s, "\n");
+  return result;
+}
+
+}  // namespace
+
+std::string index_file_name(const char* prefix, int field) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string name(prefix);
+  name += "IDX";
+  name += kHexDigits[field & 0xF];
+  name += ".VLD";
+  return name;
+}
+
+int year_field(uint8_t database_id) {
+  switch (database_id) {
+    case kMovies:
+    case kBooks:
+      return 7;
+    case kMusic:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+bool slot_has_mark(const char* slot, size_t size, const char* mark) {
+  const size_t length = strnlen(slot, size);
+  const size_t mark_size = strlen(mark);
+  for (size_t i = 0; i < length;) {
+    if (length - i >= mark_size && memcmp(slot + i, mark, mark_size) == 0) return true;
+    i += is_lead_byte(static_cast<unsigned char>(slot[i])) ? 2 : 1;
+  }
+  return false;
+}
+
+void build_indexes(Session& s) {
+  put_screen(s, "\n\n");
+  const int field_count = s.database().field_count;
+  for (int field = 1; field < field_count && field <= kFormSlots; ++field) {
+    if (!slot_has_mark(s.form.slots[field - 1], kSlotSize, texts::kIndexMarkChosen)) continue;
+    if (build_field(s, field) != FieldResult::kBuilt) return;
+  }
+}
+
+}  // namespace veldor
