@@ -1,9 +1,184 @@
-// Placeholder until this screen is built: hands control back to the main menu.
+// Result list: the hit list twenty to a page, a title column composed per database from
+// the first 1000 bytes of each record, and the record reader behind a hit's number.
 #include "browse/result_list.h"
+
+#include <cstring>
+#include <string>
+
+#include "browse/reader.h"
+#include "browse/result_list_texts.h"
+#include "search/text.h"
+#include "shell/input.h"
+#include "shell/narrow.h"
+#include "shell/output.h"
+#include "shell/quit.h"
 #include "shell/session.h"
+#include "store/data_file.h"
 
 namespace veldor {
+namespace {
 
-void show_result_list(Session& s) { s.screen_state = SCREEN_MAIN_MENU; }
+constexpr int kPageSize = 20;
+constexpr size_t kFieldSize = 1001;  // copy_record_line's largest line and its NUL
+
+// Fields of the record head in the record buffer, by line number.
+class RecordHead {
+ public:
+  explicit RecordHead(Session& s) : s_(s) {}
+  std::string field(uint16_t line) {
+    const char* text = s_.data.buffer.get();
+    copy_record_line(buffer_, text, text + s_.data.held, line);
+    return buffer_;
+  }
+  std::string narrowed(uint16_t line) {
+    field(line);
+    narrow_for_display(buffer_, buffer_);
+    return buffer_;
+  }
+
+ private:
+  Session& s_;
+  char buffer_[kFieldSize];
+};
+
+// The title column: the joined text, or the first field alone when the joined text is
+// longer than the column.
+std::string title_or_first(const std::string& first, const std::string& joined, size_t width) {
+  return joined.size() > width ? first : joined;
+}
+
+std::string list_line(Session& s, int p, uint8_t f, uint8_t r) {
+  RecordHead head(s);
+  switch (s.database_id) {
+    case kMovies: {
+      const std::string title = head.field(0);
+      return format("%4.0d. %-45.45s (%-4.4s) [%2.2d%2.2d]\n", p,
+                    title_or_first(title, title + "  " + head.field(1), 45).c_str(),
+                    head.field(6).c_str(), f, r);
+    }
+    case kMusic: {
+      const std::string title = head.field(0);
+      return format("%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
+                    title_or_first(title, title + " / " + head.field(1), 44).c_str(),
+                    head.field(3).c_str(), f, r);
+    }
+    case kBooks: {
+      const std::string title = head.field(0);
+      return format("%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
+                    title_or_first(title, title + " / " + head.narrowed(3), 44).c_str(),
+                    head.field(6).c_str(), f, r);
+    }
+    case kPlaces:
+      return format("%4.0d. %-42.42s %2.2s %-6.6s [%2.2d%2.2d]\n", p, head.field(0).c_str(),
+                    head.field(1).c_str(), head.field(2).c_str(), f, r);
+    case kCooking:
+      return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p, head.field(0).c_str(), f, r);
+    case kTrivia: {
+      const std::string title = head.field(0);
+      return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p,
+                    title_or_first(title, title + " (" + head.narrowed(1) + ")", 52).c_str(), f,
+                    r);
+    }
+    default:
+      return std::string();
+  }
+}
+
+// 1-based position of the last hit that exists in the arrays.
+uint32_t last_position(const HitList& hits) {
+  uint32_t last = hits.hit_count;
+  if (hits.capacity == 0) return 0;
+  if (last > hits.capacity - 1) last = hits.capacity - 1;
+  return last;
+}
+
+bool leave_list(Session& s, uint8_t answer) {
+  uint8_t next;
+  switch (answer) {
+    case 'F': next = s.return_screen; break;
+    case 'S': next = SCREEN_DB_MENU; break;
+    case 'M': next = SCREEN_MAIN_MENU; break;
+    default: return false;
+  }
+  s.screen_state = next;
+  put_text(s, "\n");
+  close_data_file(s);
+  return true;
+}
+
+}  // namespace
+
+void draw_list_page(Session& s) {
+  HitList& hits = s.hits;
+  put_text(s, "\n");
+  close_data_file(s);
+  if (s.database_id >= 1 && s.database_id <= kDatabaseCount) {
+    put_text(s, texts::kListHeaders[s.database_id]);
+  }
+  const uint32_t last = last_position(hits);
+  for (uint32_t p = hits.position; p < hits.position + static_cast<uint32_t>(kPageSize) && p <= last;
+       ++p) {
+    const uint8_t r = hits.record_indices[p - 1];
+    if (r == kEndMark) break;
+    const uint8_t f = hits.file_numbers[p - 1];
+    // A hit whose file or record is gone reads as an empty head: empty columns, its serial.
+    s.data.held = 0;
+    if (f <= kLastFileNumber && r < kRecordsPerFile) {
+      open_data_file(s, f);
+      read_record_head(s, r);
+    }
+    put_text(s, list_line(s, static_cast<int>(p), f, r));
+  }
+  close_data_file(s);
+}
+
+void show_result_list(Session& s) {
+  HitList& hits = s.hits;
+  if (hits.owner != s.database_id || hits.owner == kNoDatabase) {
+    put_text(s, texts::kListEmpty);
+    read_key(s);
+    s.screen_state = s.return_screen;
+    put_text(s, "\n");
+    return;
+  }
+  draw_list_page(s);
+  for (;;) {
+    put_text(s, texts::kListPrompt);
+    const uint8_t answer = prompt_command(s, "MSFBNHQmsfbnhq", hits.hit_count, ReturnMeans::kNext);
+    switch (answer) {
+      case 'N':
+        if (hits.position + kPageSize > hits.hit_count) {
+          put_text(s, texts::kListNoNext);
+        } else {
+          hits.position = static_cast<uint16_t>(hits.position + kPageSize);
+          draw_list_page(s);
+        }
+        continue;
+      case 'B':
+        if (hits.position == 1) {
+          put_text(s, texts::kListNoPrevious);
+        } else {
+          hits.position = hits.position > kPageSize ? static_cast<uint16_t>(hits.position - kPageSize) : 1;
+          draw_list_page(s);
+        }
+        continue;
+      case 'H':
+        show_help(s, "MSFNBHQ");
+        continue;
+      case 'Q':
+        confirm_quit(s);
+        continue;
+      default:
+        if (leave_list(s, answer)) return;
+        break;
+    }
+    const uint16_t n = s.input.last_number;
+    if (answer != 0 || s.input.last_command == 0 || n < 1 || n > last_position(hits)) continue;
+    if (hits.record_indices[n - 1] == kEndMark) continue;
+    hits.position = n;
+    read_hits(s);
+    return;
+  }
+}
 
 }  // namespace veldor

@@ -21,12 +21,28 @@ struct MemoState {
   int16_t directory[kMemoDirectoryEntries] = {};
   uint8_t loaded = 0;  // data file number + 1 of the block in memory, 0 for none
   char block[kMemoBlockSize] = {};
+  // Slot of the entry the user edited last; a save puts only this entry into the file's
+  // copy of the block, so memos saved meanwhile by another process survive. -1: none.
+  int edited_slot = -1;
 
   char* entry(int slot) { return block + slot * kMemoEntrySize; }
 };
 
+// Builds the memo file name of the current database and reads its directory (every
+// entry -1 when the file is missing, and behind a short read). Forgets the loaded block.
 void load_memo_directory(Session& s);
+// Makes the block of data file `file_number` (0..99) the loaded one: all zero bytes, then
+// filled from the file when the directory names a block. Damaged entries give empty memos.
 void load_memo_block(Session& s, int file_number);
+// Writes the edited entry of the loaded block into the memo file, under an exclusive lock,
+// creating the file and assigning a block as needed. A short write shows the disk-full
+// message, waits for a key and withdraws the data file's directory entry.
 void save_memo_block(Session& s);
+
+// Directory bytes (little-endian) to entries and back; missing bytes read as -1.
+void decode_memo_directory(const unsigned char* bytes, size_t size,
+                           int16_t directory[kMemoDirectoryEntries]);
+void encode_memo_directory(const int16_t directory[kMemoDirectoryEntries],
+                           unsigned char bytes[kMemoDirectorySize]);
 
 }  // namespace veldor

@@ -1,0 +1,76 @@
+// Hit list: three parallel arrays fixed at start-up. Every writer keeps one entry free
+// behind the last hit for the end mark, so no index ever reaches past the arrays.
+#include "browse/hit_list.h"
+
+#include <cstring>
+#include <new>
+
+namespace veldor {
+
+bool HitList::allocate(uint16_t largest_count) {
+  const uint32_t entries = static_cast<uint32_t>(largest_count) + 100;
+  file_numbers.reset(new (std::nothrow) uint8_t[entries]());
+  record_indices.reset(new (std::nothrow) uint8_t[entries]());
+  keys.reset(new (std::nothrow) uint16_t[entries]());
+  if (!file_numbers || !record_indices || !keys) {
+    capacity = 0;
+    return false;
+  }
+  capacity = entries;
+  for (uint32_t i = 0; i < entries; ++i) record_indices[i] = kEndMark;
+  return true;
+}
+
+void clear_hits(HitList& hits, uint16_t largest_count) {
+  if (hits.capacity > 0) {
+    uint32_t last = largest_count;
+    if (last >= hits.capacity) last = hits.capacity - 1;
+    for (uint32_t i = 0; i <= last; ++i) hits.record_indices[i] = kEndMark;
+  }
+  hits.hit_count = 0;
+  hits.position = 1;
+}
+
+namespace {
+
+// Room for one more hit and the end mark behind it.
+bool has_room(const HitList& hits) {
+  return static_cast<uint32_t>(hits.hit_count) + 1 < hits.capacity && hits.hit_count < 0xFFFF;
+}
+
+}  // namespace
+
+void append_hit(HitList& hits, uint8_t file_number, uint8_t slot) {
+  if (!has_room(hits)) return;
+  hits.file_numbers[hits.hit_count] = file_number;
+  hits.record_indices[hits.hit_count] = slot;
+  ++hits.hit_count;
+  hits.record_indices[hits.hit_count] = kEndMark;
+}
+
+void add_hit_sorted(HitList& hits, uint8_t file_number, uint8_t slot, uint16_t key) {
+  if (!has_room(hits)) return;
+  const uint32_t n = hits.hit_count;
+  hits.file_numbers[n] = kEndMark;
+  hits.record_indices[n] = kEndMark;
+  hits.keys[n] = kEndKey;
+  insert_hit_sorted(file_number, slot, key, hits.file_numbers.get(), hits.record_indices.get(),
+                    hits.keys.get(), n);
+  ++hits.hit_count;
+}
+
+void insert_hit_sorted(uint8_t file_number, uint8_t slot, uint16_t key, uint8_t* files,
+                       uint8_t* records, uint16_t* keys, uint32_t n) {
+  // The scan stops at n even for the key 65535, which the end mark's key would not stop.
+  uint32_t p = 0;
+  while (p < n && keys[p] <= key) ++p;
+  const uint32_t moving = n - p + 1;  // positions p..n, the end mark included
+  std::memmove(files + p + 1, files + p, moving);
+  std::memmove(records + p + 1, records + p, moving);
+  std::memmove(keys + p + 1, keys + p, moving * sizeof(uint16_t));
+  files[p] = file_number;
+  records[p] = slot;
+  keys[p] = key;
+}
+
+}  // namespace veldor

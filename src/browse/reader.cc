@@ -1,0 +1,394 @@
+// Record reader: one hit at a time, read line by line through the text stream of the
+// open data file. Fields come first with their labels and continuation lines, then the
+// memo, then the body eighteen lines a page. Page-back re-reads the record from its start.
+#include "browse/reader.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "browse/reader_texts.h"
+#include "shell/input.h"
+#include "shell/output.h"
+#include "shell/quit.h"
+#include "shell/session.h"
+#include "store/data_file.h"
+#include "store/memo.h"
+
+namespace veldor {
+namespace {
+
+constexpr size_t kFieldLine = 999;  // field lines are read in pieces of this many bytes
+constexpr size_t kBodyLine = 79;    // body, free lines and skipped lines
+constexpr int kPageLines = 18;
+constexpr size_t kWrapLimit = 59;   // a text of at most this many bytes prints whole
+constexpr size_t kWrapRun = 57;     // longest run printed before a continuation line
+constexpr unsigned char kVoicedMark = 0xDE;  // ﾞ
+
+bool lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// How a field line is printed.
+enum class Printer : uint8_t { kText, kNames, kYearCountry, kSkip };
+
+struct FieldRow {
+  Printer printer;
+  const char* label;
+};
+
+struct RecordLayout {
+  const FieldRow* fields;
+  int field_rows;
+  bool free_lines;     // three unlabelled lines after the memo, and a first body line
+  int16_t line_count;  // lines consumed when the fields are shown
+};
+
+namespace t = texts;
+constexpr FieldRow kMovieFields[] = {
+    {Printer::kText, t::kMovieLabels[0]},  {Printer::kText, t::kMovieLabels[1]},
+    {Printer::kText, t::kMovieLabels[2]},  {Printer::kText, t::kMovieLabels[3]},
+    {Printer::kNames, t::kMovieLabels[4]}, {Printer::kNames, t::kMovieLabels[5]},
+    {Printer::kYearCountry, t::kMovieLabels[6]}, {Printer::kText, t::kMovieLabels[7]},
+    {Printer::kText, t::kMovieLabels[8]},  {Printer::kText, t::kMovieLabels[9]},
+    {Printer::kText, t::kMovieLabels[10]}, {Printer::kText, t::kMovieLabels[11]},
+};
+constexpr FieldRow kMusicFields[] = {
+    {Printer::kText, t::kMusicLabels[0]}, {Printer::kNames, t::kMusicLabels[1]},
+    {Printer::kText, t::kMusicLabels[2]}, {Printer::kText, t::kMusicLabels[3]},
+    {Printer::kText, t::kMusicLabels[4]},
+};
+constexpr FieldRow kBookFields[] = {
+    {Printer::kText, t::kBookLabels[0]}, {Printer::kText, t::kBookLabels[1]},
+    {Printer::kText, t::kBookLabels[2]}, {Printer::kNames, t::kBookLabels[3]},
+    {Printer::kText, t::kBookLabels[4]}, {Printer::kText, t::kBookLabels[5]},
+    {Printer::kText, t::kBookLabels[6]}, {Printer::kText, t::kBookLabels[7]},
+    {Printer::kText, t::kBookLabels[8]},
+};
+constexpr FieldRow kPlaceFields[] = {
+    {Printer::kText, t::kPlaceLabels[0]}, {Printer::kText, t::kPlaceLabels[1]},
+    {Printer::kText, t::kPlaceLabels[2]}, {Printer::kText, t::kPlaceLabels[3]},
+    {Printer::kSkip, nullptr},            {Printer::kText, t::kPlaceLabels[4]},
+    {Printer::kText, t::kPlaceLabels[5]}, {Printer::kText, t::kPlaceLabels[6]},
+    {Printer::kText, t::kPlaceLabels[7]},
+};
+constexpr FieldRow kCookingFields[] = {
+    {Printer::kText, t::kCookingLabels[0]},
+    {Printer::kText, t::kCookingLabels[1]},
+    {Printer::kText, t::kCookingLabels[2]},
+};
+constexpr FieldRow kTriviaFields[] = {
+    {Printer::kText, t::kTriviaLabels[0]},
+    {Printer::kText, t::kTriviaLabels[1]},
+    {Printer::kText, t::kTriviaLabels[2]},
+};
+
+template <size_t N>
+constexpr RecordLayout layout(const FieldRow (&rows)[N], bool free_lines, int16_t count) {
+  return {rows, static_cast<int>(N), free_lines, count};
+}
+
+// By DatabaseId; music counts 7 lines although its body starts at line 8.
+constexpr RecordLayout kLayouts[] = {
+    {nullptr, 0, false, 0},
+    layout(kMovieFields, true, 16),
+    layout(kMusicFields, true, 7),
+    layout(kBookFields, true, 12),
+    layout(kPlaceFields, true, 12),
+    layout(kCookingFields, false, 3),
+    layout(kTriviaFields, false, 3),
+};
+
+// Commands of the reader's own prompt.
+enum class Command : uint8_t { kNone, kBack, kForm, kMain, kRestart, kSubMenu, kMemo, kStop, kNext };
+
+ReaderCommand as_reader_command(Command c) {
+  switch (c) {
+    case Command::kMain: return ReaderCommand::kMain;
+    case Command::kSubMenu: return ReaderCommand::kSubMenu;
+    case Command::kForm: return ReaderCommand::kBack;
+    default: return ReaderCommand::kNone;
+  }
+}
+
+// Reads one line of at most n bytes (dest holds n + 1); an empty text at the end.
+size_t read_piece(Session& s, char* dest, size_t n) {
+  dest[0] = '\0';
+  return s.data.stream.read_line(dest, n);
+}
+
+// A field line keeps its line end; one that could not be read prints as an empty line.
+void read_field(Session& s, char* dest) {
+  if (read_piece(s, dest, kFieldLine) == 0) std::strcpy(dest, "\n");
+}
+
+bool record_end(const char* line, size_t got) {
+  return got == 0 || (line[0] == '-' && line[1] == '-');
+}
+
+Command reader_prompt(Session& s) {
+  for (;;) {
+    put_screen(s, t::kReaderPrompt);
+    const uint8_t answer = prompt_command(s, "MSFNRBCWHQmsfnrbcwhq", 0, ReturnMeans::kNext);
+    put_screen(s, t::kReaderErase);
+    switch (answer) {
+      case 'B': return Command::kBack;
+      case 'F': return Command::kForm;
+      case 'M': return Command::kMain;
+      case 'R': return Command::kRestart;
+      case 'S': return Command::kSubMenu;
+      case 'W': return Command::kMemo;
+      case 'C': return Command::kStop;
+      case 'N': return Command::kNext;
+      case 'H': show_help(s, "MSFNRBCWHQ"); break;
+      case 'Q': confirm_quit(s); break;
+      default: break;
+    }
+  }
+}
+
+void show_fields(Session& s, const RecordLayout& layout, int slot) {
+  char line[kFieldLine + 1];
+  for (int i = 0; i < layout.field_rows; ++i) {
+    const FieldRow& row = layout.fields[i];
+    read_field(s, line);
+    switch (row.printer) {
+      case Printer::kSkip:
+        break;
+      case Printer::kText:
+        put_text(s, row.label);
+        wrap_text(s, line);
+        break;
+      case Printer::kNames:
+        put_text(s, row.label);
+        wrap_names(s, line);
+        break;
+      case Printer::kYearCountry: {
+        std::string joined(line);
+        if (!joined.empty()) joined.pop_back();  // the year's line end
+        joined += t::kYearCountryJoin;
+        read_field(s, line);
+        joined += line;
+        put_text(s, row.label);
+        wrap_text(s, joined.c_str());
+        break;
+      }
+    }
+  }
+  std::string memo = t::kMemoLine;
+  memo += s.memo.entry(slot);
+  memo += "\n\n";
+  put_text(s, memo);
+  if (layout.free_lines) {
+    char free_line[kBodyLine + 1];
+    for (int i = 0; i < 3; ++i) {
+      read_piece(s, free_line, kBodyLine);
+      put_text(s, free_line);
+    }
+  }
+}
+
+// Lets the user edit the record's memo in place and saves the block.
+void write_memo(Session& s, int slot) {
+  put_text(s, t::kMemoAsk);
+  put_text(s, t::kMemoRuler);
+  put_text(s, t::kMemoEntry);
+  read_line(s, s.memo.entry(slot));
+  s.memo.edited_slot = slot;
+  save_memo_block(s);
+}
+
+// Prints the first n bytes of text.
+void put_bytes(Session& s, const char* text, size_t n) { put_text(s, std::string_view(text, n)); }
+
+// Length of the first piece of a long text: whole characters up to 57 bytes, and a
+// voiced mark that follows them.
+size_t wrap_run(const char* text) {
+  size_t i = 0;
+  for (;;) {
+    const size_t width = lead_byte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    if (i + width > kWrapRun) break;
+    i += width;
+  }
+  if (static_cast<unsigned char>(text[i]) == kVoicedMark) ++i;
+  return i;
+}
+
+}  // namespace
+
+void wrap_text(Session& s, const char* text) {
+  while (std::strlen(text) > kWrapLimit) {
+    const size_t run = wrap_run(text);
+    put_bytes(s, text, run);
+    put_text(s, t::kContinuation);
+    text += run;
+  }
+  put_text(s, text);
+}
+
+void wrap_names(Session& s, char* text) {
+  while (std::strlen(text) > kWrapLimit) {
+    // The last separator within bytes 0 to 58, scanned byte by byte.
+    size_t separator = 0, skip = 0;
+    for (size_t b = 0; b < kWrapLimit; ++b) {
+      if (text[b] == '/') {
+        separator = b;
+        skip = 1;
+      } else if (static_cast<unsigned char>(text[b]) == 0x81 &&
+                 static_cast<unsigned char>(text[b + 1]) == 0x5E) {
+        separator = b;
+        skip = 2;
+      }
+    }
+    if (skip == 0) {
+      // No separator: cut as a long field is cut, and go on with the rest.
+      const size_t run = wrap_run(text);
+      put_bytes(s, text, run);
+      put_text(s, t::kContinuation);
+      text += run;
+      continue;
+    }
+    text[separator] = '\0';
+    put_text(s, text);
+    put_text(s, t::kContinuation);
+    text += separator + skip;
+    if (*text == ' ') ++text;
+  }
+  put_text(s, text);
+}
+
+ReaderCommand show_record(Session& s, int position) {
+  HitList& hits = s.hits;
+  if (position < 1 || static_cast<uint32_t>(position) >= hits.capacity) return ReaderCommand::kNone;
+  const uint8_t f = hits.file_numbers[position - 1];
+  const uint8_t r = hits.record_indices[position - 1];
+  if (f > kLastFileNumber || r >= kRecordsPerFile) return ReaderCommand::kNone;
+  if (s.database_id < 1 || s.database_id > kDatabaseCount) return ReaderCommand::kNone;
+  const RecordLayout& layout = kLayouts[s.database_id];
+  open_data_file(s, f);
+  load_memo_block(s, f);
+  TextStream& stream = s.data.stream;
+  char line[kBodyLine + 1];
+
+  for (;;) {  // the record from the top
+    bool at_end = false;
+    int16_t line_count = 0;
+    seek_record(s, r);
+    put_text(s, "\n");
+    put_text(s, t::kRule);
+    show_fields(s, layout, r);
+    line_count = layout.line_count;
+    put_text(s, t::kRule);
+    if (layout.free_lines) {
+      put_text(s, "\n");
+      const size_t got = read_piece(s, line, kBodyLine);
+      if (record_end(line, got)) {
+        at_end = true;
+        stream.clear_end();
+      } else if (line[0] != '\n') {
+        put_text(s, line);
+      }
+    }
+
+    Command c;
+    for (;;) {  // prompt and pages
+      c = reader_prompt(s);
+      if (c == Command::kBack) {
+        line_count = static_cast<int16_t>(line_count - 36);
+        if (line_count < 0) {
+          c = Command::kRestart;
+          break;
+        }
+        put_text(s, t::kPageBack);
+        seek_record(s, r);
+        for (int16_t i = 0; i < line_count; ++i) read_piece(s, line, kBodyLine);
+        stream.clear_end();
+        c = Command::kNone;
+        at_end = false;
+      } else if (c != Command::kNext || at_end) {
+        break;
+      }
+      int shown = 0;
+      bool first_was_end = false;
+      for (int i = 0; i < kPageLines; ++i) {
+        const size_t got = read_piece(s, line, kBodyLine);
+        line_count = static_cast<int16_t>(line_count + 1);
+        if (record_end(line, got)) {
+          at_end = true;
+          stream.clear_end();
+          first_was_end = i == 0;
+          break;
+        }
+        put_text(s, line);
+        ++shown;
+      }
+      if (shown == 0 && first_was_end) {
+        c = Command::kNone;
+        break;
+      }
+    }
+
+    switch (c) {
+      case Command::kMemo:
+        write_memo(s, r);
+        continue;
+      case Command::kRestart:
+        put_text(s, t::kBackToTop);
+        continue;
+      case Command::kForm:
+      case Command::kMain:
+      case Command::kSubMenu:
+        return as_reader_command(c);
+      default:
+        return ReaderCommand::kNone;
+    }
+  }
+}
+
+void read_hits(Session& s) {
+  HitList& hits = s.hits;
+  ReaderCommand c = show_record(s, hits.position);
+  while (c == ReaderCommand::kNone) {
+    put_text(s, t::kNavPrompt);
+    const uint8_t answer = prompt_command(s, "MSFBNRHQmsfbnrhq", hits.hit_count, ReturnMeans::kNext);
+    switch (answer) {
+      case 'N':
+        if (hits.position >= hits.hit_count) {
+          put_text(s, t::kNavNoNext);
+        } else {
+          ++hits.position;
+          c = show_record(s, hits.position);
+        }
+        break;
+      case 'B':
+        if (hits.position > 1) {
+          --hits.position;
+          c = show_record(s, hits.position);
+        } else {
+          put_text(s, t::kNavNoPrevious);
+        }
+        break;
+      case 'R':
+        c = show_record(s, hits.position);
+        break;
+      case 'M': c = ReaderCommand::kMain; break;
+      case 'S': c = ReaderCommand::kSubMenu; break;
+      case 'F': c = ReaderCommand::kBack; break;
+      case 'H': show_help(s, "MSFBNRHQ"); break;
+      case 'Q': confirm_quit(s); break;
+      default: {
+        const uint16_t n = s.input.last_number;
+        if (answer == 0 && s.input.last_command != 0 && n >= 1 && n <= hits.hit_count) {
+          hits.position = n;
+          c = show_record(s, hits.position);
+        }
+        break;
+      }
+    }
+  }
+  switch (c) {
+    case ReaderCommand::kMain: s.screen_state = SCREEN_MAIN_MENU; break;
+    case ReaderCommand::kSubMenu: s.screen_state = SCREEN_DB_MENU; break;
+    default: s.screen_state = SCREEN_RESULT_LIST; break;
+  }
+}
+
+}  // namespace veldor

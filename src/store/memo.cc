@@ -1,0 +1,189 @@
+// Memo files. The directory maps data file numbers to block numbers; a block holds the
+// 100 memo entries of one data file. Saving works on a fresh copy of the file's directory
+// and block under an exclusive lock, so two programs saving memos lose neither.
+#include "store/memo.h"
+
+#include <sys/types.h>
+
+#include <cstring>
+
+#include "shell/input.h"
+#include "shell/output.h"
+#include "shell/session.h"
+#include "store/memo_texts.h"
+
+namespace veldor {
+namespace {
+
+constexpr off_t kBlockStart = static_cast<off_t>(kMemoDirectorySize);
+constexpr int kNoBlock = -1;
+
+off_t block_offset(int block) {
+  return kBlockStart + static_cast<off_t>(kMemoBlockSize) * block;
+}
+
+bool valid_file_number(int f) { return f >= 0 && f < 100; }
+
+// Reads the directory at offset 0 of an open memo file.
+void read_directory(Files& files, Handle h, int16_t directory[kMemoDirectoryEntries]) {
+  unsigned char bytes[kMemoDirectorySize];
+  IoResult got = files.read_at(h, bytes, sizeof bytes, 0);
+  decode_memo_directory(bytes, got.bytes > 0 ? static_cast<size_t>(got.bytes) : 0, directory);
+}
+
+[[nodiscard]] bool write_directory(Files& files, Handle h,
+                                   const int16_t directory[kMemoDirectoryEntries]) {
+  unsigned char bytes[kMemoDirectorySize];
+  encode_memo_directory(directory, bytes);
+  IoResult put = files.write_at(h, bytes, sizeof bytes, 0);
+  return put.bytes == static_cast<ssize_t>(sizeof bytes) && files.sync(h) == 0;
+}
+
+// Fills block with block number `number` of the file: zero bytes first, so a short read
+// or a number beyond the file leaves empty entries.
+void read_block(Files& files, Handle h, int number, char block[kMemoBlockSize]) {
+  std::memset(block, 0, kMemoBlockSize);
+  if (number < 0) return;
+  files.read_at(h, block, kMemoBlockSize, block_offset(number));
+}
+
+// Every entry ends at byte 58 at the latest, whatever a damaged file holds.
+void terminate_entries(char block[kMemoBlockSize]) {
+  for (size_t r = 0; r < 100; ++r) block[r * kMemoEntrySize + kMemoMaxText] = '\0';
+}
+
+// The block number a new block gets: the largest entry plus 1 (-1 when none is larger).
+int next_block_number(const int16_t directory[kMemoDirectoryEntries]) {
+  int largest = -1;
+  for (int i = 0; i < kMemoDirectoryEntries; ++i) {
+    if (directory[i] > largest) largest = directory[i];
+  }
+  return largest + 1;
+}
+
+}  // namespace
+
+void decode_memo_directory(const unsigned char* bytes, size_t size,
+                           int16_t directory[kMemoDirectoryEntries]) {
+  for (int i = 0; i < kMemoDirectoryEntries; ++i) {
+    const size_t at = static_cast<size_t>(i) * 2;
+    if (at + 1 < size) {
+      directory[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)));
+    } else {
+      directory[i] = kNoBlock;
+    }
+  }
+}
+
+void encode_memo_directory(const int16_t directory[kMemoDirectoryEntries],
+                           unsigned char bytes[kMemoDirectorySize]) {
+  for (int i = 0; i < kMemoDirectoryEntries; ++i) {
+    const uint16_t v = static_cast<uint16_t>(directory[i]);
+    bytes[i * 2] = static_cast<unsigned char>(v & 0xFF);
+    bytes[i * 2 + 1] = static_cast<unsigned char>(v >> 8);
+  }
+}
+
+void load_memo_directory(Session& s) {
+  MemoState& memo = s.memo;
+  memo.name = s.files.resolve(s.data_dir, std::string(s.database().prefix) + "MEMO.VLD");
+  memo.loaded = 0;
+  memo.edited_slot = -1;
+  Handle h = s.files.open_read(memo.name);
+  if (h == kNoHandle) {
+    for (int16_t& entry : memo.directory) entry = kNoBlock;
+    return;
+  }
+  read_directory(s.files, h, memo.directory);
+  s.files.close(h);
+}
+
+void load_memo_block(Session& s, int file_number) {
+  MemoState& memo = s.memo;
+  if (!valid_file_number(file_number)) return;
+  if (memo.loaded == file_number + 1) return;
+  memo.loaded = static_cast<uint8_t>(file_number + 1);
+  memo.edited_slot = -1;
+  std::memset(memo.block, 0, sizeof memo.block);
+  const int number = memo.directory[file_number];
+  if (number >= 0 && !memo.name.empty()) {
+    Handle h = s.files.open_read(memo.name);
+    if (h != kNoHandle) {
+      read_block(s.files, h, number, memo.block);
+      s.files.close(h);
+    }
+  }
+  terminate_entries(memo.block);
+}
+
+void save_memo_block(Session& s) {
+  MemoState& memo = s.memo;
+  if (memo.loaded == 0 || memo.name.empty()) return;
+  const int f = memo.loaded - 1;
+  Files& files = s.files;
+  Handle h = files.open_read_write(memo.name);
+  if (h == kNoHandle) return;  // the memo stays in memory only
+  // A lock that cannot be taken (a file system without flock) does not stop the save.
+  const bool locked = files.lock_exclusive(h) == 0;
+
+  bool written = true;
+  int16_t directory[kMemoDirectoryEntries];
+  if (files.size(h) == 0) {
+    // A new file gets its directory first, so no moment leaves zero bytes there (zeros
+    // would name block 0 for every data file).
+    for (int16_t& entry : directory) entry = kNoBlock;
+    written = write_directory(files, h, directory);
+  } else {
+    read_directory(files, h, directory);
+  }
+
+  // The file's own copy of the block, with only the edited entry (or, when no entry is
+  // known to be edited, the whole block in memory) laid over it.
+  char fresh[kMemoBlockSize];
+  int number = directory[f];
+  const bool new_block = number < 0;
+  if (new_block) {
+    number = next_block_number(directory);
+    std::memset(fresh, 0, sizeof fresh);
+  } else {
+    read_block(files, h, number, fresh);
+  }
+  if (memo.edited_slot >= 0 && memo.edited_slot < 100) {
+    std::memcpy(fresh + memo.edited_slot * kMemoEntrySize, memo.entry(memo.edited_slot),
+                kMemoEntrySize);
+  } else {
+    std::memcpy(fresh, memo.block, sizeof fresh);
+  }
+
+  if (written && number > 0x7FFF) written = false;  // no block number left
+  if (written) {
+    IoResult put = files.write_at(h, fresh, sizeof fresh, block_offset(number));
+    written = put.bytes == static_cast<ssize_t>(sizeof fresh) && files.sync(h) == 0;
+  }
+  if (written && new_block) {
+    // The block is on the disk before the directory names it.
+    directory[f] = static_cast<int16_t>(number);
+    written = write_directory(files, h, directory);
+  }
+  if (!written) {
+    // Withdraw the entry before waiting for the key: the directory must not name a block
+    // that was not written completely, even if the program ends at the key.
+    directory[f] = kNoBlock;
+    (void)write_directory(files, h, directory);
+  }
+  if (locked) files.unlock(h);
+  files.close(h);
+
+  std::memcpy(memo.directory, directory, sizeof directory);
+  if (written) {
+    std::memcpy(memo.block, fresh, sizeof fresh);
+    terminate_entries(memo.block);
+  } else {
+    // The typed memo stays in memory until the block is loaded again.
+    put_screen(s, texts::kMemoDiskFull);
+    read_key(s);
+  }
+  memo.edited_slot = -1;
+}
+
+}  // namespace veldor
