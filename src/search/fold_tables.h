@@ -1,0 +1,58 @@
+// The two fold tables (width, case and spelling rewrites of Shift-JIS text) in their
+// stored form, and the literal lookup over them.
+//
+// A table is a run of 6-byte rows: a key of one to four bytes padded with spaces, then a
+// replacement of zero to two bytes padded with spaces. Rows stand in eight groups by the
+// first byte of the key, each group ended by one zero byte. A character is compared only
+// with the rows of its group, in stored order, and the first matching row wins; a key
+// that begins another key of its group is stored after it.
+#pragma once
+
+#include <cstddef>
+
+namespace veldor {
+
+struct FoldTable {
+  const unsigned char* bytes;
+  std::size_t size;
+};
+
+// Typed answers and result-list columns: full-width to half-width, case kept.
+extern const FoldTable kDisplayFoldTable;
+// Search texts: also upper case, brackets to parentheses, kana and kanji variants merged.
+extern const FoldTable kMatchFoldTable;
+
+inline constexpr std::size_t kFoldRowSize = 6;
+inline constexpr int kFoldGroups = 8;
+
+// The group of rows a byte is looked up in, or -1 for 0x2F-0x5A (copied without lookup).
+[[nodiscard]] constexpr int fold_group(unsigned char first) {
+  if (first < 0x2F) return 0;
+  if (first <= 0x5A) return -1;
+  if (first <= 0x7F) return 1;
+  if (first == 0x81) return 2;
+  if (first == 0x82) return 3;
+  if (first == 0x83) return 4;
+  if (first <= 0x9F) return 5;  // 0x80 and 0x84-0x9F
+  if (first <= 0xDF) return 6;  // 0xA0-0xDF
+  return 7;                     // 0xE0-0xFF
+}
+
+// Bytes that begin a two-byte character for the folding routines.
+[[nodiscard]] constexpr bool fold_lead_byte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || c >= 0xE0;
+}
+
+// Offset of the first row of each group within table.bytes.
+struct FoldGroupStarts {
+  std::size_t offset[kFoldGroups];
+};
+[[nodiscard]] FoldGroupStarts fold_group_starts(const FoldTable& table);
+
+// The folding algorithm as a literal scan of the stored rows: skip spaces, copy
+// 0x2F-0x5A, else the first matching row of the byte's group, else copy the character.
+// Slow; the reference that the fast path is checked against.
+// REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src.
+void fold_reference(const FoldTable& table, char* dest, const char* src);
+
+}  // namespace veldor

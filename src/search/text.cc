@@ -1,0 +1,117 @@
+// Folding, blank stripping, pattern matching and line extraction over Shift-JIS texts.
+#include "search/text.h"
+
+#include <cstring>
+
+#include "search/fold_engine.h"
+
+namespace veldor {
+
+void fold_for_match(char* dest, const char* src) { match_fold_engine().apply(dest, src); }
+
+void strip_blanks(char* dest, const char* src) {
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  auto* d = reinterpret_cast<unsigned char*>(dest);
+  for (;;) {
+    const unsigned char c = *s;
+    if (c == ' ' || c == '\r' || c == '\n') {
+      ++s;
+    } else if (c == 0x81 && s[1] == 0x40) {  // full-width space, wherever it stands
+      s += 2;
+    } else {
+      *d++ = c;
+      ++s;
+      if (c == 0) return;
+    }
+  }
+}
+
+namespace {
+
+// Accumulates decimal digits of [p, stop) modulo 65536. False when another byte occurs.
+bool read_number(const char* p, const char* stop, uint16_t& value) {
+  uint16_t v = 0;
+  for (; p < stop; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < '0' || c > '9') return false;
+    v = static_cast<uint16_t>(v * 10 + (c - '0'));
+  }
+  value = v;
+  return true;
+}
+
+bool contains(const char* text, std::size_t text_length, const char* term,
+              std::size_t term_length) {
+  if (term_length == 0 || text_length < term_length) return false;
+  return memmem(text, text_length, term, term_length) != nullptr;
+}
+
+// The criterion read as a range low-high and tested against the number that begins text.
+int16_t match_range(const char* text, const char* pattern, std::size_t pattern_length) {
+  const char* end = pattern + pattern_length;
+  const char* dash = static_cast<const char*>(std::memchr(pattern, '-', pattern_length));
+  if (dash == nullptr) return 0;
+  uint16_t low = 0, high = 0;
+  if (!read_number(pattern, dash, low)) return 0;
+  if (dash + 1 == end) {
+    high = 65535;
+  } else if (!read_number(dash + 1, end, high)) {
+    return 0;
+  }
+  if (text[0] == 0 || text[0] == '\n') return 0;
+  const char* stop = text;
+  while (*stop != 0 && *stop != '\n' && *stop != '/') ++stop;
+  uint16_t number = 0;
+  if (!read_number(text, stop, number)) return 0;
+  return low <= number && number <= high ? 1 : 0;
+}
+
+}  // namespace
+
+int16_t match_pattern(const char* text, const char* pattern) {
+  const std::size_t text_length = std::strlen(text);
+  const std::size_t pattern_length = std::strlen(pattern);
+  const char* pattern_end = pattern + pattern_length;
+  const char* term = pattern;
+  for (;;) {
+    // The first byte of a term belongs to it, even a comma.
+    const char* term_end = term;
+    if (term < pattern_end) {
+      term_end = static_cast<const char*>(
+          std::memchr(term + 1, ',', static_cast<std::size_t>(pattern_end - term - 1)));
+      if (term_end == nullptr) term_end = pattern_end;
+    }
+    if (!contains(text, text_length, term, static_cast<std::size_t>(term_end - term))) break;
+    if (term_end == pattern_end) return 1;
+    term = term_end + 1;
+  }
+  return match_range(text, pattern, pattern_length);
+}
+
+void copy_record_line(char* dest, const char* text, const char* end, uint16_t n) {
+  constexpr std::size_t kScanLimit = 8000;
+  constexpr std::size_t kCopyLimit = 1000;
+  const std::size_t held = end > text ? static_cast<std::size_t>(end - text) : 0;
+  std::size_t start = 0;
+  if (n > 0) {
+    const std::size_t scan = held < kScanLimit ? held : kScanLimit;
+    std::size_t passed = 0;
+    start = kScanLimit;  // fewer than n line ends in the first 8000 bytes
+    for (std::size_t i = 0; i < scan; ++i) {
+      if (text[i] == '\n' && ++passed == n) {
+        start = i + 1;
+        break;
+      }
+    }
+  }
+  std::size_t length = 0;
+  if (start < held) {
+    const std::size_t room = held - start < kCopyLimit ? held - start : kCopyLimit;
+    const void* cr = std::memchr(text + start, '\r', room);
+    length = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - (text + start)) : room;
+    std::memcpy(dest, text + start, length);
+  }
+  dest[length] = 0;
+}
+
+}  // namespace veldor
