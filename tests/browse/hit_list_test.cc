@@ -1,0 +1,98 @@
+#include "browse/hit_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veldor {
+namespace {
+
+struct Hit {
+  uint8_t file;
+  uint8_t slot;
+  uint16_t key;
+  bool operator==(const Hit&) const = default;
+};
+
+std::vector<Hit> hits_of(const HitList& list) {
+  std::vector<Hit> out;
+  for (uint32_t i = 0; i < list.hit_count; ++i) {
+    out.push_back({list.file_numbers[i], list.record_indices[i], list.keys[i]});
+  }
+  return out;
+}
+
+TEST(HitList, SortedInsertionKeepsEqualKeysInFoundOrder) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> keys;  // inserted in this order; hit i is (file i, slot i)
+    std::vector<int> want;       // hit numbers in list order
+  };
+  const Case cases[] = {
+      {"years", {1990, 1985, 1990, 3000, 1985}, {1, 4, 0, 2, 3}},
+      {"all without year", {3000, 3000, 3000}, {0, 1, 2}},
+      // 65535 is the end mark's own key: the hit still lands at the end, never beyond it.
+      {"end key", {65535, 1990, 65535, 0}, {3, 1, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HitList list;
+    ASSERT_TRUE(list.allocate(0));
+    clear_hits(list, 0);
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      add_hit_sorted(list, static_cast<uint8_t>(i), static_cast<uint8_t>(i), c.keys[i]);
+    }
+    std::vector<Hit> want;
+    for (int i : c.want) {
+      want.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), c.keys[i]});
+    }
+    EXPECT_EQ(hits_of(list), want);
+    const uint32_t n = list.hit_count;
+    EXPECT_EQ(list.record_indices[n], kEndMark);
+    EXPECT_EQ(list.file_numbers[n], kEndMark);
+    EXPECT_EQ(list.keys[n], kEndKey);
+  }
+}
+
+TEST(HitList, InsertNeverPlacesBeyondTheCount) {
+  // Positions behind n hold leftovers with small keys; a large key must stop at n.
+  uint8_t files[6] = {1, 2, 100, 7, 7, 7};
+  uint8_t records[6] = {1, 2, 100, 7, 7, 7};
+  uint16_t keys[6] = {1990, 1995, 0xFFFF, 5, 5, 5};
+  insert_hit_sorted(9, 9, 0xFFFF, files, records, keys, 2);
+  EXPECT_EQ(records[2], 9);
+  EXPECT_EQ(keys[2], 0xFFFF);
+  EXPECT_EQ(records[3], kEndMark);
+  EXPECT_EQ(records[4], 7);  // untouched
+}
+
+TEST(HitList, ClearingLeavesNothingOfALongerList) {
+  HitList list;
+  ASSERT_TRUE(list.allocate(300));
+  clear_hits(list, 300);
+  for (int i = 0; i < 300; ++i) append_hit(list, static_cast<uint8_t>(i / 100), static_cast<uint8_t>(i % 100));
+  ASSERT_EQ(list.hit_count, 300);
+  list.position = 41;
+  clear_hits(list, 300);
+  EXPECT_EQ(list.hit_count, 0);
+  EXPECT_EQ(list.position, 1);
+  for (int i = 0; i < 45; ++i) append_hit(list, 5, static_cast<uint8_t>(i));
+  EXPECT_EQ(list.hit_count, 45);
+  for (int i = 0; i < 45; ++i) EXPECT_EQ(list.record_indices[i], i);
+  for (int i = 45; i <= 300; ++i) ASSERT_EQ(list.record_indices[i], kEndMark) << i;
+}
+
+TEST(HitList, FullListKeepsRoomForTheEndMark) {
+  HitList list;
+  ASSERT_TRUE(list.allocate(0));  // no data anywhere: 100 entries, index 0 cleared
+  EXPECT_EQ(list.capacity, 100u);
+  clear_hits(list, 0);
+  EXPECT_EQ(list.record_indices[0], kEndMark);
+  for (int i = 0; i < 150; ++i) append_hit(list, 0, static_cast<uint8_t>(i % 100));
+  for (int i = 0; i < 150; ++i) add_hit_sorted(list, 1, 1, 1990);
+  EXPECT_EQ(list.hit_count, 99);
+  EXPECT_EQ(list.record_indices[99], kEndMark);
+}
+
+}  // namespace
+}  // namespace veldor
