@@ -1,0 +1,228 @@
+// Folding, blank stripping, matching and line extraction, with cases written in UTF-8.
+#include "search/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/sjis.h"
+
+namespace veldor {
+namespace {
+
+using testing::sj;
+using testing::u8;
+
+std::string fold(const std::string& src) {
+  std::vector<char> out(src.size() + 1, '\x7F');
+  fold_for_match(out.data(), src.c_str());
+  return out.data();
+}
+
+std::string strip(const std::string& src) {
+  std::vector<char> out(src.size() + 1, '\x7F');
+  strip_blanks(out.data(), src.c_str());
+  return out.data();
+}
+
+TEST(FoldForMatch, Examples) {
+  struct Case { const char* src; const char* want; };
+  const Case cases[] = {
+      {"ヴァイオリン", "ﾊﾞｲｵﾘﾝ"},        // longest key first
+      {"ミュージック", "ﾐﾕ-ｼﾞﾂｸ"},        // small kana to large, long vowel to hyphen
+      {"ティファニー", "ﾁﾌｱﾆ-"},
+      {"ジョンスン", "ｼﾞﾖﾝｿﾝ"},
+      {"ビートルズ", "ﾋﾞ-ﾄﾙｽﾞ"},          // ズ after ル is no ムズ
+      {"ムズカシイ", "ﾑｽｶｼｲ"},
+      {"「ＡＢＣ」", "(ABC)"},
+      {"Ｔｏｍ　Ｃｒｕｉｓｅ", "TOMCRUISE"},
+      {"Tom Cruise", "TOMCRUISE"},
+      {"１９９０．１２", "199012"},
+      {"90.5", "905"},
+      {"1,000", "1,000"},
+      {"澤田", "沢田"},
+      {"<ABC>", "<ABC>"},                   // ASCII angle brackets stay
+      {"［x］{y}", "(X)(Y)"},
+      {"ｳﾞｧｲｵﾘﾝ", "ﾊﾞｲｵﾘﾝ"},
+      {"ｳﾞｪﾙﾃﾞｨ", "ﾍﾞﾙﾃﾞｲ"},               // ﾃﾞｨ holds no ﾃｨ; ｨ alone becomes large
+      {"ﾃｨﾑｽﾞｽﾝ", "ﾁﾑｽｿﾝ"},
+      {"ｶﾞｯｺｰ", "ｶﾞﾂｺ-"},                  // half-width voiced kana stays two bytes
+      {"テ ィ", "ﾃｲ"},                      // a space keeps a two-character key apart
+      {"ゐゑヰヱ", "いえｲｴ"},
+      {"ヵヶヮ・。", "ｶｹﾜ"},
+      {"“ＡＢ”～｜", "“AB”～｜"},         // signs without rows pass
+      {"｡｢｣､", "｡｢｣､"},                      // half-width signs are not folded
+      {"國寶寳齋眞", "国宝宝斎真"},
+      {"line\r\nend", "LINEEND"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(u8(fold(sj(c.src))), c.want);
+  }
+}
+
+TEST(FoldForMatch, InPlaceEqualsCopy) {
+  const char* texts[] = {"ヴァイオリン ティ 「Ｔｏｍ　Ｃｒｕｉｓｅ」", "ｳﾞｧ ﾑｽﾞ ｽﾝ 1990.12 abc",
+                         "  澤田  東京  "};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    std::string buffer = sj(t);
+    const std::string want = fold(buffer);
+    fold_for_match(buffer.data(), buffer.c_str());
+    EXPECT_EQ(std::string(buffer.c_str()), want);
+  }
+}
+
+// A text that ends in a lone lead byte: only the lead byte is copied, and nothing past
+// the terminator is read (the heap buffer ends there; the sanitizer checks).
+TEST(FoldAndStrip, LoneLeadByteAtTheEnd) {
+  struct Case { std::string src; std::string want; };
+  const Case cases[] = {
+      {"AB\x83", "AB\x83"},  // a lead byte with rows
+      {"\x88", "\x88"},      // a kanji lead byte without rows
+      {"\xFD", "\xFD"},
+      {"a \x81", "A\x81"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> src(c.src.begin(), c.src.end());
+    src.push_back(0);
+    std::vector<char> dest(src.size());
+    fold_for_match(dest.data(), src.data());
+    EXPECT_EQ(std::string(dest.data()), c.want);
+    fold_for_match(src.data(), src.data());
+    EXPECT_EQ(std::string(src.data()), c.want);
+  }
+  const std::string lone = "x\x81";
+  std::vector<char> src(lone.begin(), lone.end());
+  src.push_back(0);
+  strip_blanks(src.data(), src.data());
+  EXPECT_EQ(std::string(src.data()), lone);
+}
+
+TEST(StripBlanks, DropsOnlyLineEndsAndSpaces) {
+  struct Case { std::string src; std::string want; };
+  const Case cases[] = {
+      {sj("東京　タワー") + "\r\n", sj("東京タワー")},
+      {"a b\tC.", "ab\tC."},  // tab, case and punctuation stay
+      {sj("Ａ「ｂ」ｰ"), sj("Ａ「ｂ」ｰ")},
+      // Byte-wise: 0x81 0x40 is dropped even as the second half of 0x82 0x81 plus 0x40.
+      {"\x82\x81\x40Z", "\x82Z"},
+      {"\x81\x41", "\x81\x41"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(u8(c.src));
+    EXPECT_EQ(strip(c.src), c.want);
+    std::string buffer = c.src;
+    strip_blanks(buffer.data(), buffer.c_str());
+    EXPECT_EQ(std::string(buffer.c_str()), c.want);
+  }
+}
+
+TEST(MatchPattern, TermsAndRanges) {
+  struct Case { std::string text; std::string pattern; int want; };
+  const Case cases[] = {
+      {"XYZ ABC", "ABC,XYZ", 1},    // every term, any order
+      {"ABC", "ABC,XYZ", 0},        // a term missing, and no range
+      {"ABCD", "BC,ABC,CD", 1},     // terms may overlap
+      {"105", "90-120", 1},
+      {"90", "90-120", 1},
+      {"120", "90-120", 1},
+      {"121", "90-120", 0},
+      {"89", "90-120", 0},
+      {"100MIN", "90-120", 0},      // the number must end at LF, "/" or the end
+      {"90-120", "90-120", 1},      // found as a term before any range test
+      {"1990/12/01", "1985-1995", 1},
+      {"1990\nX", "1985-1995", 1},
+      {"\n1990", "1985-1995", 0},   // a text that begins with LF has no number
+      {"2001", "1990-", 1},
+      {"1989", "1990-", 0},
+      {"", "1990-", 0},
+      {"1995", "-1995", 1},
+      {"1996", "-1995", 0},
+      {"/X", "-", 1},               // no digits give 0, and - alone is 0 to 65535
+      {"", "-", 0},
+      {"ABC", "ABC,", 0},           // an empty last term is never found, and no range
+      {"ABC,", "ABC,", 0},
+      {"ABC", "", 0},
+      {"", "", 0},
+      {"A,B", ",B", 1},             // the first byte of a term belongs to it
+      {"AB", ",B", 0},
+      {"A,,B", "A,,B", 1},          // of two commas the second begins the next term
+      {"A,B", "A,,B", 1},
+      {"AB", "A,,B", 0},
+      {"5", "1-9-", 0},             // a second hyphen is no digit
+      {"5", "x1-9", 0},
+      {"5", "1-9x", 0},
+      {"5", "1,-9", 0},             // a pattern with a comma is never a range
+      {"65535", "65530-", 1},
+      {"65536", "0-0", 1},          // numbers wrap modulo 65536
+      {"70000", "4464", 0},         // without a hyphen the wrapped number counts for nothing
+      {"65537", "1-1", 1},
+      {"65546", "1-9", 0},          // 65546 wraps to 10
+      {"10", "65546-65546", 1},     // bounds wrap the same way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\" pattern \"" + c.pattern + "\"");
+    EXPECT_EQ(match_pattern(c.text.c_str(), c.pattern.c_str()), c.want);
+  }
+}
+
+TEST(MatchPattern, ComparesBytesNotCharacters) {
+  // The one-byte pattern C (0x43) is the second byte of 海 (0x8A 0x43).
+  EXPECT_EQ(match_pattern(sj("海").c_str(), "C"), 1);
+  // A term may start inside a character and end inside the next one.
+  const std::string text = sj("海老");
+  EXPECT_EQ(match_pattern(text.c_str(), text.substr(1, 2).c_str()), 1);
+  EXPECT_EQ(match_pattern(sj("東京タワー").c_str(), sj("タワー,東京").c_str()), 1);
+}
+
+// A record text without terminator: copy_record_line must stay inside [text, end).
+std::string line_of(const std::string& record, uint16_t n, std::size_t held = std::string::npos) {
+  if (held == std::string::npos) held = record.size();
+  std::vector<char> data(record.begin(), record.begin() + static_cast<long>(held));
+  std::vector<char> dest(1001, '\x7F');
+  copy_record_line(dest.data(), data.data(), data.data() + data.size(), n);
+  return std::string(dest.data());
+}
+
+TEST(CopyRecordLine, Lines) {
+  const std::string record = "TITLE\r\n1990\r\n\r\nBODY\r\nNEXT";
+  struct Case { uint16_t n; std::string want; };
+  const Case cases[] = {
+      {0, "TITLE"}, {1, "1990"}, {2, ""}, {3, "BODY"},
+      {4, "NEXT"},  // the last line runs to the end of the data held
+      {5, ""},      // beyond the data held
+      {60000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(line_of(record, c.n), c.want);
+  }
+  EXPECT_EQ(line_of(record, 0, 0), "");
+  EXPECT_EQ(line_of(record, 1, 7), "");   // the held data ends right after the first LF
+  EXPECT_EQ(line_of(record, 1, 9), "19");
+}
+
+TEST(CopyRecordLine, Limits) {
+  // A line longer than 1000 bytes is cut to 1000.
+  const std::string long_line = std::string(1500, 'x') + "\r\n";
+  EXPECT_EQ(line_of("A\r\n" + long_line, 1), std::string(1000, 'x'));
+  EXPECT_EQ(line_of(std::string(999, 'y') + "\r", 0), std::string(999, 'y'));
+
+  // Fewer than n LFs in the first 8000 bytes: the copy starts at byte 8000.
+  std::string big = "L0\r\n" + std::string(7996, 'a') + "TAIL\r\nL2\r\n";
+  EXPECT_EQ(line_of(big, 1), std::string(1000, 'a'));
+  EXPECT_EQ(line_of(big, 2), "TAIL");  // the second LF lies behind byte 8000
+  EXPECT_EQ(line_of(big, 2, 8000), "");
+  // An LF as byte 7999 is still counted.
+  std::string edge = std::string(7999, 'b') + "\nC\r";
+  EXPECT_EQ(line_of(edge, 1), "C");
+  // A zero byte is text, not an end.
+  EXPECT_EQ(line_of(std::string("A\0\nB\r", 5), 1), "B");
+}
+
+}  // namespace
+}  // namespace veldor
