@@ -35,7 +35,7 @@ struct FieldRow {
   const char* label;
 };
 
-struct RecordLayout {
+struct ReaderLayout {
   const FieldRow* fields;
   int field_rows;
   bool free_lines;     // three unlabelled lines after the memo, and a first body line
@@ -82,12 +82,12 @@ constexpr FieldRow kTriviaFields[] = {
 };
 
 template <size_t N>
-constexpr RecordLayout layout(const FieldRow (&rows)[N], bool free_lines, int16_t count) {
+constexpr ReaderLayout layout(const FieldRow (&rows)[N], bool free_lines, int16_t count) {
   return {rows, static_cast<int>(N), free_lines, count};
 }
 
 // By DatabaseId; music counts 7 lines although its body starts at line 8.
-constexpr RecordLayout kLayouts[] = {
+constexpr ReaderLayout kLayouts[] = {
     {nullptr, 0, false, 0},
     layout(kMovieFields, true, 16),
     layout(kMusicFields, true, 7),
@@ -145,7 +145,7 @@ Command reader_prompt(Session& s) {
   }
 }
 
-void show_fields(Session& s, const RecordLayout& layout, int slot) {
+void show_fields(Session& s, const ReaderLayout& layout, int slot) {
   char line[kFieldLine + 1];
   for (int i = 0; i < layout.field_rows; ++i) {
     const FieldRow& row = layout.fields[i];
@@ -262,7 +262,7 @@ ReaderCommand show_record(Session& s, int position) {
   const uint8_t r = hits.record_indices[position - 1];
   if (f > kLastFileNumber || r >= kRecordsPerFile) return ReaderCommand::kNone;
   if (s.database_id < 1 || s.database_id > kDatabaseCount) return ReaderCommand::kNone;
-  const RecordLayout& layout = kLayouts[s.database_id];
+  const ReaderLayout& layout = kLayouts[s.database_id];
   open_data_file(s, f);
   load_memo_block(s, f);
   TextStream& stream = s.data.stream;
