@@ -1,0 +1,138 @@
+// Keyboard input: key reads that honour end of input and signals, line editing that
+// knows double-byte characters, and the command prompt.
+#include "shell/input.h"
+
+#include <cstring>
+
+#include "shell/input_texts.h"
+#include "shell/narrow.h"
+#include "shell/output.h"
+#include "shell/quit.h"
+#include "shell/session.h"
+
+namespace veldor {
+namespace {
+
+enum class ByteKind : uint8_t { kSingle, kFirst, kSecond };
+
+bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+constexpr int kBackspace = 0x08;
+constexpr int kReturn = 0x0D;
+
+// Kind of the next byte given the kind of the one before it.
+ByteKind kind_after(ByteKind previous, unsigned char c) {
+  if (previous == ByteKind::kFirst) return ByteKind::kSecond;
+  return is_lead_byte(c) ? ByteKind::kFirst : ByteKind::kSingle;
+}
+
+// Decimal value read as the C library's atoi reads it, wrapping in 16 bits.
+uint16_t read_number(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint16_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10 + (*p - '0'));
+  return negative ? static_cast<uint16_t>(-value) : value;
+}
+
+uint8_t fold_letter(uint8_t c) { return (c >= 0x61 && c <= 0x7F) ? c - 0x20 : c; }
+
+}  // namespace
+
+int read_key(Session& s) {
+  (void)flush_capture(s);
+  if (int sig = s.console.pending_signal(); sig != 0) end_program(s, 128 + sig);
+  int key = s.console.read_key();
+  if (key == Console::kEndOfInput) end_program(s, 0);
+  if (key == Console::kSignalled) end_program(s, 128 + s.console.pending_signal());
+  return key;
+}
+
+void read_line(Session& s, char* buffer) {
+  size_t length = std::strlen(buffer);
+  if (length >= kMaxLine) {
+    // A full line (a memo of 58 bytes) is shown and left as it is.
+    put_screen(s, std::string_view(buffer, length));
+    return;
+  }
+  ByteKind kinds[kMaxLine];
+  ByteKind previous = ByteKind::kSingle;
+  for (size_t i = 0; i < length; ++i) {
+    kinds[i] = kind_after(previous, static_cast<unsigned char>(buffer[i]));
+    previous = kinds[i];
+  }
+  if (length > 0) put_screen(s, std::string_view(buffer, length));
+
+  int pushed_back = -1;  // a key read ahead that still has to be acted on
+  while (length < kMaxLine) {
+    int key = pushed_back >= 0 ? pushed_back : read_key(s);
+    pushed_back = -1;
+    if (key == kBackspace) {
+      if (length == 0) continue;
+      if (kinds[length - 1] == ByteKind::kSecond) {
+        --length;
+        put_screen(s, "\b");
+      }
+      --length;
+      put_screen(s, "\b  \b\b");
+      continue;
+    }
+    if (key == kReturn) {
+      buffer[length] = '\0';
+      put_text(s, "\n");
+      return;
+    }
+    unsigned char c = static_cast<unsigned char>(key);
+    ByteKind kind = kind_after(length > 0 ? kinds[length - 1] : ByteKind::kSingle, c);
+    if (kind == ByteKind::kFirst && length == kMaxLine - 1) {
+      // The character would not fit whole: refuse it, its second byte included. A key
+      // that cannot be a second byte is acted on as a key of its own.
+      int next = read_key(s);
+      if (!is_trail_byte(static_cast<unsigned char>(next))) pushed_back = next;
+      continue;
+    }
+    buffer[length] = static_cast<char>(c);
+    kinds[length] = kind;
+    ++length;
+    put_screen(s, std::string_view(buffer + length - 1, 1));
+  }
+  buffer[kMaxLine] = '\0';
+}
+
+uint8_t prompt_command(Session& s, const char* letters, uint16_t max_number,
+                       ReturnMeans return_means) {
+  InputState& in = s.input;
+  in.input_line[0] = '\0';
+  read_line(s, in.input_line);
+  narrow_for_display(in.normalised_answer, in.input_line);
+
+  in.last_command = static_cast<uint8_t>(in.normalised_answer[0]);
+  if (in.last_command == 0) {
+    switch (return_means) {
+      case ReturnMeans::kNext: in.last_command = 'N'; break;
+      case ReturnMeans::kGo: in.last_command = 'G'; break;
+      case ReturnMeans::kYes: in.last_command = 'Y'; break;
+      default: in.last_command = 0xFF; break;
+    }
+  }
+  in.last_number = read_number(in.normalised_answer);
+
+  if (in.last_number != 0 && in.last_number <= max_number) return 0;
+  if (std::memchr(letters, in.last_command, std::strlen(letters)) != nullptr) {
+    in.last_command = fold_letter(in.last_command);
+    return in.last_command;
+  }
+  if (return_means != ReturnMeans::kFreeText) {
+    put_text(s, texts::kWrongAnswer);
+    in.last_command = 0;
+    in.normalised_answer[0] = '\0';
+    return 0;
+  }
+  in.last_command = fold_letter(in.last_command);
+  return in.last_command;
+}
+
+}  // namespace veldor

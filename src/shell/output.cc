@@ -1,0 +1,114 @@
+// Console output and the capture file.
+#include "shell/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/output_texts.h"
+#include "shell/quit.h"
+#include "shell/session.h"
+
+namespace veldor {
+namespace {
+
+struct HelpLine {
+  char letter;
+  const char* line;
+};
+
+constexpr HelpLine kHelpLines[] = {
+    {'M', texts::kHelpM}, {'S', texts::kHelpS}, {'F', texts::kHelpF}, {'G', texts::kHelpG},
+    {'U', texts::kHelpU}, {'H', texts::kHelpH}, {'N', texts::kHelpN}, {'R', texts::kHelpR},
+    {'C', texts::kHelpC}, {'W', texts::kHelpW}, {'Q', texts::kHelpQ},
+};
+
+// Pending capture bytes beyond which put_text writes them out without waiting for a key,
+// so long unattended output (a big result list) does not pile up in memory.
+constexpr size_t kCaptureFlushSize = 64 * 1024;
+
+}  // namespace
+
+void put_text(Session& s, std::string_view text) {
+  // The capture copy is taken first: a signal noticed by the screen write below ends the
+  // program, and what reached put_text must still be in the file.
+  if (s.capture.handle != kNoHandle) {
+    std::string& pending = s.capture.pending;
+    for (char c : text) {
+      if (c == '\n') pending.push_back('\r');
+      pending.push_back(c);
+    }
+    if (pending.size() >= kCaptureFlushSize) (void)flush_capture(s);
+  }
+  put_screen(s, text);
+}
+
+void put_screen(Session& s, std::string_view text) {
+  s.console.write(text);
+  // Long-running work (searches, index builds) writes progress without reading keys;
+  // this is where a terminating signal is acted on promptly.
+  if (int sig = s.console.pending_signal(); sig != 0) end_program(s, 128 + sig);
+}
+
+void clear_screen(Session& s) {
+  put_text(s, "\n\n");
+  put_screen(s, "\x1b[2J");
+}
+
+void show_help(Session& s, const char* letters) {
+  std::string out = texts::kHelpHeader;
+  for (const char* p = letters; *p != '\0'; ++p) {
+    for (const HelpLine& h : kHelpLines) {
+      if (h.letter == *p) out += h.line;
+    }
+  }
+  out += texts::kHelpFooter;
+  put_screen(s, out);
+}
+
+bool flush_capture(Session& s) {
+  std::string& pending = s.capture.pending;
+  if (s.capture.handle == kNoHandle) {
+    pending.clear();
+    return true;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (done < pending.size()) {
+    IoResult r = s.files.write(s.capture.handle, pending.data() + done, pending.size() - done);
+    if (r.bytes <= 0) {
+      // A full disk: the bytes are dropped rather than kept growing without end.
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(r.bytes);
+  }
+  pending.clear();
+  return ok;
+}
+
+std::string format(const char* fmt, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, fmt);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, fmt, args);
+  va_end(args);
+  std::string out;
+  if (n < 0) {
+    va_end(again);
+    return out;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    out.assign(small, static_cast<size_t>(n));
+  } else {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), fmt, again);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
+
+}  // namespace veldor

@@ -1,0 +1,31 @@
+// The quit confirmation and the program's one way out.
+#include "shell/quit.h"
+
+#include <cstdlib>
+
+#include "shell/input.h"
+#include "shell/output.h"
+#include "shell/quit_texts.h"
+#include "shell/session.h"
+
+namespace veldor {
+
+void confirm_quit(Session& s) {
+  put_text(s, texts::kQuitTitle);
+  put_text(s, texts::kQuitAsk);
+  if (prompt_command(s, "YNyn", 0, ReturnMeans::kYes) == 'Y') end_program(s, 0);
+  put_text(s, "\n\n");
+}
+
+void end_program(Session& s, int status) {
+  (void)flush_capture(s);
+  if (s.capture.handle != kNoHandle) {
+    s.files.close(s.capture.handle);
+    s.capture.handle = kNoHandle;
+  }
+  s.console.restore();
+  s.console.exit_process(status);
+  std::abort();  // exit_process does not return
+}
+
+}  // namespace veldor
