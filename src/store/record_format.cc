@@ -1,0 +1,194 @@
+// Record layouts, the data file writer and the format checks.
+#include "store/record_format.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace veldor {
+
+const RecordLayout kRecordLayouts[kDatabaseCount + 1] = {
+    {"", 0, 0},
+    {"movies", 13, 3},
+    {"music", 5, 3},
+    {"books", 9, 3},
+    {"places", 9, 3},
+    {"cooking", 3, 0},
+    {"trivia", 3, 0},
+};
+
+uint8_t database_by_name(std::string_view name) {
+  for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
+    if (name == kRecordLayouts[id].name) return id;
+  }
+  return kNoDatabase;
+}
+
+std::string empty_record(uint8_t database_id) {
+  std::string record;
+  if (database_id >= 1 && database_id <= kDatabaseCount) {
+    for (int i = 0; i < kRecordLayouts[database_id].head_lines(); ++i) record += "\r\n";
+  }
+  record += "--\r\n";
+  return record;
+}
+
+const char* fault_text(FormatFault fault) {
+  switch (fault) {
+    case FormatFault::kNone: return "no fault";
+    case FormatFault::kRecordTooLarge: return "record of 50000 bytes or more";
+    case FormatFault::kLineTooLong: return "line longer than 998 bytes";
+    case FormatFault::kNoTerminator: return "record without terminator line \"--\"";
+    case FormatFault::kBareLineEnd: return "line end that is not CR LF";
+    case FormatFault::kEndOfFileMark: return "byte 0x1A inside a record";
+    case FormatFault::kShortHeader: return "file shorter than its 1000-byte header";
+    case FormatFault::kSlotNowhere: return "offset slot pointing nowhere";
+    case FormatFault::kSlotRunsOn: return "offset slot running into the next slot";
+    case FormatFault::kSlotOutOfOrder: return "record not directly behind the previous one";
+  }
+  return "unknown fault";
+}
+
+namespace {
+
+bool is_terminator(std::string_view text, size_t line_start) {
+  return text.size() >= line_start + 2 && text[line_start] == '-' && text[line_start + 1] == '-';
+}
+
+// Every fault of one record, each kind once with the first line it occurs on.
+void record_faults(std::string_view record, bool last_in_file,
+                   std::vector<std::pair<FormatFault, size_t>>& out) {
+  auto add = [&out](FormatFault f, size_t line) {
+    for (const auto& seen : out) {
+      if (seen.first == f) return;
+    }
+    out.emplace_back(f, line);
+  };
+  if (record.size() >= kRecordBufferSize) add(FormatFault::kRecordTooLarge, 0);
+  size_t line = 0;
+  size_t start = 0;
+  bool terminated = false;
+  while (start < record.size() && !terminated) {
+    const bool terminator = is_terminator(record, start);
+    size_t end = start;
+    while (end < record.size() && record[end] != '\n') {
+      const char c = record[end];
+      if (c == 0x1A) add(FormatFault::kEndOfFileMark, line);
+      if (c == '\r' && (end + 1 >= record.size() || record[end + 1] != '\n')) {
+        // A CR as the very last byte of the file is a cut line end, not a bare CR.
+        if (end + 1 < record.size() || !last_in_file) add(FormatFault::kBareLineEnd, line);
+      }
+      ++end;
+    }
+    size_t length = end - start;
+    if (end < record.size()) {  // the LF
+      if (length == 0 || record[end - 1] != '\r') {
+        add(FormatFault::kBareLineEnd, line);
+      } else {
+        --length;
+      }
+    }
+    if (length > kMaxLineBytes) add(FormatFault::kLineTooLong, line);
+    terminated = terminator;
+    start = end + 1;
+    ++line;
+  }
+  if (!terminated && !last_in_file) add(FormatFault::kNoTerminator, line == 0 ? 0 : line - 1);
+}
+
+// End of the parse of slot i (one past its last byte) over header[0, size).
+size_t slot_parse_end(const char* header, size_t size, size_t i) {
+  size_t p = i * kSlotSize;
+  while (p < size && (header[p] == ' ' || header[p] == '\t')) ++p;
+  if (p < size && (header[p] == '+' || header[p] == '-')) ++p;
+  while (p < size && header[p] >= '0' && header[p] <= '9') ++p;
+  return p;
+}
+
+// Start of the record that follows the one at `start`, or the file's end.
+size_t record_limit(std::string_view bytes, const int32_t offsets[kRecordsPerFile],
+                    size_t start) {
+  size_t limit = bytes.size();
+  for (size_t j = 0; j < kRecordsPerFile; ++j) {
+    if (offsets[j] < 0) continue;
+    const size_t o = static_cast<size_t>(offsets[j]);
+    if (o > start && o < limit) limit = o;
+  }
+  return limit;
+}
+
+bool slot_points_somewhere(std::string_view bytes, int32_t offset) {
+  return offset >= static_cast<int32_t>(kHeaderSize) &&
+         static_cast<size_t>(offset) < bytes.size();
+}
+
+}  // namespace
+
+FormatFault check_record(std::string_view record, bool last_in_file, size_t* line) {
+  std::vector<std::pair<FormatFault, size_t>> faults;
+  record_faults(record, last_in_file, faults);
+  if (line) *line = faults.empty() ? 0 : faults.front().second;
+  return faults.empty() ? FormatFault::kNone : faults.front().first;
+}
+
+std::string build_data_file(uint8_t database_id, const std::vector<std::string>& records) {
+  std::string file(kHeaderSize, ' ');
+  const std::string filler = empty_record(database_id);
+  for (size_t i = 0; i < kRecordsPerFile; ++i) {
+    char slot[kSlotSize + 1];
+    std::snprintf(slot, sizeof slot, "%8zu", file.size() + 1);
+    std::memcpy(&file[i * kSlotSize], slot, kSlotSize);
+    file += i < records.size() ? records[i] : filler;
+  }
+  return file;
+}
+
+std::string_view record_text(std::string_view bytes, const int32_t offsets[kRecordsPerFile],
+                             int slot) {
+  if (slot < 0 || slot >= static_cast<int>(kRecordsPerFile)) return {};
+  const int32_t offset = offsets[slot];
+  if (!slot_points_somewhere(bytes, offset)) return {};
+  const size_t start = static_cast<size_t>(offset);
+  const size_t limit = record_limit(bytes, offsets, start);
+  size_t p = start;
+  while (p < limit) {
+    const bool terminator = is_terminator(bytes, p) && p + 2 <= limit;
+    const void* lf = std::memchr(bytes.data() + p, '\n', limit - p);
+    const size_t next = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1
+                           : limit;
+    p = next;
+    if (terminator) break;
+  }
+  return bytes.substr(start, p - start);
+}
+
+std::vector<FileFault> check_data_file(std::string_view bytes) {
+  std::vector<FileFault> faults;
+  const size_t held = bytes.size() < kHeaderSize ? bytes.size() : kHeaderSize;
+  if (bytes.size() < kHeaderSize) faults.push_back({-1, FormatFault::kShortHeader, 0});
+  int32_t offsets[kRecordsPerFile];
+  parse_header(bytes.data(), held, offsets);
+
+  size_t expected = kHeaderSize;  // where the next record should start
+  for (size_t i = 0; i < kRecordsPerFile; ++i) {
+    const int slot = static_cast<int>(i);
+    if (i * kSlotSize < held && slot_parse_end(bytes.data(), held, i) > (i + 1) * kSlotSize) {
+      faults.push_back({slot, FormatFault::kSlotRunsOn, 0});
+    }
+    if (!slot_points_somewhere(bytes, offsets[i])) {
+      faults.push_back({slot, FormatFault::kSlotNowhere, 0});
+      continue;
+    }
+    const size_t start = static_cast<size_t>(offsets[i]);
+    if (start != expected) faults.push_back({slot, FormatFault::kSlotOutOfOrder, 0});
+    const std::string_view record = record_text(bytes, offsets, slot);
+    const bool last = start + record.size() >= bytes.size() &&
+                      record_limit(bytes, offsets, start) == bytes.size();
+    std::vector<std::pair<FormatFault, size_t>> found;
+    record_faults(record, last, found);
+    for (const auto& f : found) faults.push_back({slot, f.first, f.second});
+    expected = start + record.size();
+  }
+  return faults;
+}
+
+}  // namespace veldor

@@ -1,0 +1,87 @@
+// Record format: the line layout of each database's records and the one writer and
+// checker of data files, shared by the program, the data tool and the tests.
+//
+// A record is Shift-JIS text whose lines end in CR LF: the database's field lines, three
+// free lines for movies, music, books and places, body lines, and a terminator line
+// beginning with "--". A data file is a 1000-byte header of 100 offset slots (offset + 1,
+// right-aligned in 8 bytes) followed by the 100 records in slot order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/catalogue.h"
+#include "store/data_file.h"
+
+namespace veldor {
+
+struct RecordLayout {
+  const char* name;     // database name as the data tool spells it ("movies")
+  uint8_t field_lines;  // lines 0 .. field_lines - 1 are fields
+  uint8_t free_lines;   // unlabelled lines between the fields and the body
+  uint8_t head_lines() const { return static_cast<uint8_t>(field_lines + free_lines); }
+};
+
+// Indexed by DatabaseId; row 0 is empty.
+extern const RecordLayout kRecordLayouts[kDatabaseCount + 1];
+
+// DatabaseId of a database name ("movies" .. "trivia"); kNoDatabase when unknown.
+[[nodiscard]] uint8_t database_by_name(std::string_view name);
+
+constexpr size_t kMaxRecordBytes = kRecordBufferSize - 1;  // a record is shorter than the window
+constexpr size_t kMaxLineBytes = 998;                      // before the line end
+constexpr size_t kSlotSize = 8;
+constexpr size_t kSlotArea = kSlotSize * kRecordsPerFile;  // bytes 800..999 are padding
+
+// The record written for a slot that holds no data: empty head lines, then "--".
+[[nodiscard]] std::string empty_record(uint8_t database_id);
+
+// Why a record or a data file breaks the format.
+enum class FormatFault : uint8_t {
+  kNone,
+  kRecordTooLarge,   // record of kRecordBufferSize bytes or more
+  kLineTooLong,      // line of more than kMaxLineBytes before its end
+  kNoTerminator,     // record runs into the next one (or the file's end) without "--"
+  kBareLineEnd,      // CR without LF or LF without CR
+  kEndOfFileMark,    // byte 0x1A, which ends a text stream early
+  kShortHeader,      // file shorter than the header
+  kSlotNowhere,      // offset -1, inside the header, or at or beyond the file's end
+  kSlotRunsOn,       // slot text runs into the next slot, or holds blanks only
+  kSlotOutOfOrder,   // record does not start right after the previous one
+};
+
+// English description of a fault, for the data tool.
+[[nodiscard]] const char* fault_text(FormatFault fault);
+
+// Checks one record text (terminator included). *line receives the 0-based line of the
+// fault (0 for faults of the whole record). A record may end without terminator only
+// when `last_in_file` (the last record may end at the end of the file).
+[[nodiscard]] FormatFault check_record(std::string_view record, bool last_in_file,
+                                       size_t* line);
+
+// Builds a data file from up to 100 record texts; slots beyond records.size() get
+// empty_record(database_id). Records are written as given (check them first).
+// REQUIRES: records.size() <= 100 and the total fits seven-digit offsets.
+[[nodiscard]] std::string build_data_file(uint8_t database_id,
+                                          const std::vector<std::string>& records);
+
+// One fault found in a data file; slot -1 for faults of the whole file.
+struct FileFault {
+  int slot;
+  FormatFault fault;
+  size_t line;  // line within the record (record faults only)
+};
+
+// Every way a data file breaks the format, in slot order.
+[[nodiscard]] std::vector<FileFault> check_data_file(std::string_view bytes);
+
+// The text of record `slot` of a data file as its reader would see it: from its offset up
+// to and including its terminator line, or to the next record or the file's end. Empty
+// for a slot pointing nowhere.
+[[nodiscard]] std::string_view record_text(std::string_view bytes,
+                                           const int32_t offsets[kRecordsPerFile], int slot);
+
+}  // namespace veldor
