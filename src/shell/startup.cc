@@ -1,0 +1,85 @@
+// Start-up: the command line, record counts, result buffers, the capture file and the
+// old-music check, in that order; then the screen loop.
+#include "shell/startup.h"
+
+#include <algorithm>
+
+#include "shell/input.h"
+#include "shell/output.h"
+#include "shell/quit.h"
+#include "shell/session.h"
+#include "shell/startup_texts.h"
+
+namespace veldor {
+
+bool parse_arguments(Session& s, const std::vector<std::string>& args) {
+  s.data_dir.clear();
+  s.capture_name.clear();
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-') {
+      if (arg.size() < 2 || (arg[1] != 'P' && arg[1] != 'p')) return false;
+      s.data_dir = arg.substr(2);
+      if (s.data_dir.empty() || s.data_dir.back() != '/') s.data_dir.push_back('/');
+    } else if (s.capture_name.empty()) {
+      s.capture_name = arg;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Creates the capture file, or ends the program with the message of what went wrong.
+void open_capture(Session& s) {
+  // Any entry counts, a dangling link included: nothing is ever written through one.
+  if (s.files.entry_exists(s.capture_name)) {
+    put_screen(s, format(texts::kCaptureExists, s.capture_name.c_str()));
+    put_screen(s, texts::kCaptureChooseOther);
+    end_program(s, 1);
+  }
+  const Handle handle = s.files.create_exclusive(s.capture_name);
+  if (handle == kNoHandle) {
+    put_screen(s, format(texts::kCaptureCannotOpen, s.capture_name.c_str()));
+    end_program(s, 1);
+  }
+  s.capture.handle = handle;
+  s.capture.pending.clear();
+}
+
+// Music data of the old layout in the current directory, without the new layout beside it.
+void check_old_music(Session& s) {
+  if (!s.files.regular_exists("", "MUSI0000.VLD") || s.files.regular_exists("", "MUS_0000.VLD")) {
+    return;
+  }
+  put_screen(s, texts::kOldMusicWarning);
+  put_screen(s, texts::kOldMusicReplace);
+  put_screen(s, texts::kPressAnyKey);
+  (void)read_key(s);
+}
+
+}  // namespace
+
+void run_program(Session& s, const std::vector<std::string>& args) {
+  if (!parse_arguments(s, args)) {
+    put_screen(s, texts::kInvalidParameter);
+    end_program(s, 1);
+  }
+  scan_databases(s);
+  s.largest_count = *std::max_element(s.record_count + 1, s.record_count + kDatabaseCount + 1);
+  if (!s.hits.allocate(s.largest_count)) {
+    put_screen(s, texts::kOutOfMemory);
+    end_program(s, 1);
+  }
+  if (!s.capture_name.empty()) open_capture(s);
+
+  s.screen_state = SCREEN_MAIN_MENU;
+  s.data.open_number = 0;
+  s.memo.loaded = 0;
+  s.hits.owner = kNoDatabase;
+  std::fill(std::begin(s.index_checked), std::end(s.index_checked), 0);
+
+  check_old_music(s);
+  run_dispatcher(s);
+}
+
+}  // namespace veldor
