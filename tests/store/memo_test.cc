@@ -1,0 +1,233 @@
+#include "store/memo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "support/faulty_files.h"
+#include "support/scripted_console.h"
+#include "shell/session.h"
+#include "support/sjis.h"
+#include "support/temp_dir.h"
+
+namespace veldor {
+namespace {
+
+using testing::FaultyFiles;
+using testing::ScriptedConsole;
+using testing::TempDir;
+
+constexpr char kMemoFile[] = "MOVIMEMO.VLD";
+
+// Directory bytes with the given entries set and every other entry -1.
+std::string directory_bytes(std::initializer_list<std::pair<int, int>> entries) {
+  int16_t directory[kMemoDirectoryEntries];
+  for (int16_t& e : directory) e = -1;
+  for (auto [f, block] : entries) directory[f] = static_cast<int16_t>(block);
+  unsigned char bytes[kMemoDirectorySize];
+  encode_memo_directory(directory, bytes);
+  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+std::string block_with(int slot, const std::string& text) {
+  std::string block(kMemoBlockSize, '\0');
+  block.replace(slot * kMemoEntrySize, text.size(), text);
+  return block;
+}
+
+int16_t entry_on_disk(const std::string& file, int f) {
+  return static_cast<int16_t>(static_cast<unsigned char>(file[2 * f]) |
+                              (static_cast<unsigned char>(file[2 * f + 1]) << 8));
+}
+
+class MemoTest : public ::testing::Test {
+ protected:
+  MemoTest() : files(make_posix_files()), s(console, *files) { use(s); }
+
+  void use(Session& session) {
+    session.database_id = kMovies;
+    session.data_dir = dir.path();
+    load_memo_directory(session);
+  }
+
+  // What the reader does for W: edit one entry of the loaded block, then save.
+  void write_memo(Session& session, int f, int slot, const std::string& text) {
+    load_memo_block(session, f);
+    std::strcpy(session.memo.entry(slot), text.c_str());
+    session.memo.edited_slot = slot;
+    save_memo_block(session);
+  }
+
+  TempDir dir;
+  ScriptedConsole console;
+  std::unique_ptr<Files> files;
+  Session s;
+};
+
+TEST_F(MemoTest, FirstMemosCreateDirectoryAndBlocksInOrder) {
+  write_memo(s, 0, 3, "ABC");
+  std::string file = dir.read(kMemoFile);
+  ASSERT_EQ(file.size(), 7000u);
+  EXPECT_EQ(file.substr(0, 1000), directory_bytes({{0, 0}}));
+  EXPECT_EQ(file.substr(1000), block_with(3, "ABC"));
+
+  // A second data file gets block 1 behind block 0.
+  write_memo(s, 1, 99, "XY");
+  file = dir.read(kMemoFile);
+  ASSERT_EQ(file.size(), 13000u);
+  EXPECT_EQ(file.substr(0, 1000), directory_bytes({{0, 0}, {1, 1}}));
+  EXPECT_EQ(file.substr(7000), block_with(99, "XY"));
+
+  // Rewriting a memo of data file 0 touches its block only.
+  const std::string before = dir.read(kMemoFile);
+  write_memo(s, 0, 3, "DEFG");
+  file = dir.read(kMemoFile);
+  ASSERT_EQ(file.size(), before.size());
+  EXPECT_EQ(file.substr(0, 1000), before.substr(0, 1000));
+  EXPECT_EQ(file.substr(1000, 6000), block_with(3, "DEFG"));
+  EXPECT_EQ(file.substr(7000), before.substr(7000));
+  EXPECT_EQ(console.screen, "");
+}
+
+TEST_F(MemoTest, SavedMemosLoadAgainAndFullMemoKeepsItsTerminator) {
+  const std::string full(kMemoMaxText, 'M');
+  write_memo(s, 7, 0, full);
+  write_memo(s, 7, 1, "short");
+
+  ScriptedConsole other_console;
+  Session other(other_console, *files);
+  use(other);
+  load_memo_block(other, 7);
+  EXPECT_EQ(std::string(other.memo.entry(0)), full);
+  EXPECT_EQ(std::string(other.memo.entry(1)), "short");
+  EXPECT_EQ(other.memo.entry(2)[0], '\0');
+  EXPECT_EQ(dir.read(kMemoFile)[1000 + kMemoMaxText], '\0');
+
+  load_memo_block(other, 8);  // no block: every memo empty
+  for (int r = 0; r < 100; ++r) ASSERT_EQ(other.memo.entry(r)[0], '\0') << r;
+}
+
+TEST_F(MemoTest, TwoSessionsSavingTheSameBlockLoseNeitherMemo) {
+  ScriptedConsole other_console;
+  Session other(other_console, *files);
+  use(other);
+  // Both have the block loaded (empty) before either saves.
+  load_memo_block(s, 2);
+  load_memo_block(other, 2);
+  write_memo(s, 2, 10, "first");
+  write_memo(other, 2, 20, "second");
+
+  const std::string file = dir.read(kMemoFile);
+  ASSERT_EQ(file.size(), 7000u);  // one block, assigned once
+  EXPECT_EQ(file.substr(1000 + 10 * kMemoEntrySize, 6), std::string("first", 6));
+  EXPECT_EQ(file.substr(1000 + 20 * kMemoEntrySize, 7), std::string("second", 7));
+  EXPECT_EQ(std::string(other.memo.entry(10)), "first");  // the save brought it in
+}
+
+TEST_F(MemoTest, DirectoryReadsMissingShortAndDamagedFiles) {
+  struct Case {
+    const char* name;
+    std::string file;  // memo file bytes; empty: no file
+    int f;
+    const char* want_memo;
+  };
+  const std::string memo_block = block_with(4, "memo");
+  const std::string good = directory_bytes({{0, 0}}) + memo_block;
+  const Case cases[] = {
+      {"no file", "", 0, ""},
+      {"block present", good, 0, "memo"},
+      {"short directory: entry 0 read, the rest -1", good.substr(0, 3), 1, ""},
+      {"negative entry", directory_bytes({{0, -7}}) + memo_block, 0, ""},
+      {"entry beyond the file", directory_bytes({{0, 9}}) + memo_block, 0, ""},
+      {"short block", directory_bytes({{0, 0}}) + memo_block.substr(0, 250), 0, "memo"},
+      {"entry without terminator",
+       directory_bytes({{0, 0}}) + std::string(kMemoBlockSize, 'Z'), 0,
+       "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    if (!c.file.empty()) fresh.write(kMemoFile, c.file);
+    ScriptedConsole con;
+    Session t(con, *files);
+    t.database_id = kMovies;
+    t.data_dir = fresh.path();
+    load_memo_directory(t);
+    if (c.file.empty()) {
+      for (int16_t e : t.memo.directory) ASSERT_EQ(e, -1);
+    }
+    load_memo_block(t, c.f);
+    EXPECT_EQ(std::string(t.memo.entry(4)), c.want_memo);
+    for (int r = 0; r < 100; ++r) {
+      if (r != 4) ASSERT_EQ(t.memo.entry(r)[0], c.file.find('Z') == std::string::npos ? '\0' : 'Z');
+    }
+  }
+}
+
+TEST_F(MemoTest, LoadingTheLoadedBlockReadsNothing) {
+  write_memo(s, 0, 0, "x");
+  FaultyFiles counting(*files);
+  ScriptedConsole con;
+  Session t(con, counting);
+  use(t);
+  load_memo_block(t, 0);
+  const int reads = counting.reads;
+  load_memo_block(t, 0);
+  EXPECT_EQ(counting.reads, reads);
+}
+
+TEST_F(MemoTest, ShortBlockWriteShowsMessageAndWithdrawsTheEntry) {
+  struct Case {
+    const char* name;
+    bool existing;  // data file 0 already has block 0
+    int failing_write;
+  };
+  // New file: directory, block, directory. Existing block: only the block is written.
+  const Case cases[] = {{"new file, block write", false, 2}, {"existing block", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    if (c.existing) fresh.write(kMemoFile, directory_bytes({{0, 0}, {5, 1}}) + block_with(1, "old") +
+                                               block_with(2, "five"));
+    FaultyFiles faulty(*files);
+    ScriptedConsole con("k");
+    Session t(con, faulty);
+    t.database_id = kMovies;
+    t.data_dir = fresh.path();
+    load_memo_directory(t);
+    load_memo_block(t, 0);
+    faulty.fail_write(c.failing_write);
+    std::strcpy(t.memo.entry(1), "typed");
+    t.memo.edited_slot = 1;
+    save_memo_block(t);
+
+    EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
+    EXPECT_EQ(con.keys_left(), 0u);  // one key waited for
+    EXPECT_EQ(t.memo.directory[0], -1);
+    EXPECT_EQ(std::string(t.memo.entry(1)), "typed");  // kept in memory
+    const std::string file = fresh.read(kMemoFile);
+    ASSERT_GE(file.size(), 1000u);
+    EXPECT_EQ(entry_on_disk(file, 0), -1);
+    if (c.existing) EXPECT_EQ(entry_on_disk(file, 5), 1);  // other data files keep theirs
+  }
+}
+
+TEST_F(MemoTest, UnopenableFileSavesNothingSilently) {
+  FaultyFiles faulty(*files);
+  faulty.fail_open("MEMO.VLD");
+  ScriptedConsole con;
+  Session t(con, faulty);
+  use(t);
+  load_memo_block(t, 0);
+  std::strcpy(t.memo.entry(0), "kept");
+  t.memo.edited_slot = 0;
+  save_memo_block(t);
+  EXPECT_EQ(con.screen, "");
+  EXPECT_FALSE(dir.exists(kMemoFile));
+  EXPECT_EQ(std::string(t.memo.entry(0)), "kept");
+}
+
+}  // namespace
+}  // namespace veldor
