@@ -1,0 +1,86 @@
+// check: every fault of every data file of a directory.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/record_format.h"
+#include "veldor_data/tool.h"
+
+namespace veldor::data_tool {
+namespace {
+
+// File number of a data file name (prefix, four digits, ".VLD", any case), or -1.
+int data_file_number(const std::string& name, uint8_t* id) {
+  if (name.size() != 12) return -1;
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.compare(8, 4, ".VLD") != 0) return -1;
+  for (int i = 4; i < 8; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(upper[i]))) return -1;
+  }
+  for (uint8_t d = 1; d <= kDatabaseCount; ++d) {
+    if (upper.compare(0, 4, kDatabaseTable[d].prefix) == 0) {
+      *id = d;
+      return std::stoi(upper.substr(4, 4));
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int check(Files& files, const Options& o) {
+  if (o.inputs.size() != 1) {
+    std::fprintf(stderr, "veldor-data check: needs one directory\n");
+    return 2;
+  }
+  std::string dir = o.inputs[0];
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  int checked = 0;
+  int faulty = 0;
+  long fault_count = 0;
+  std::vector<std::string> names = files.list_dir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    uint8_t id = 0;
+    const int number = data_file_number(name, &id);
+    if (number < 0) continue;
+    ++checked;
+    long before = fault_count;
+    if (number > kLastFileNumber) {
+      std::printf("%s: file number beyond 99, never read\n", name.c_str());
+      ++fault_count;
+    }
+    std::string bytes;
+    if (!read_whole_file(files, dir + name, bytes)) {
+      std::printf("%s: cannot be read\n", name.c_str());
+      ++fault_count;
+    } else {
+      for (const FileFault& f : check_data_file(bytes)) {
+        ++fault_count;
+        if (f.slot < 0) {
+          std::printf("%s: %s\n", name.c_str(), fault_text(f.fault));
+        } else if (f.fault == FormatFault::kLineTooLong || f.fault == FormatFault::kBareLineEnd ||
+                   f.fault == FormatFault::kEndOfFileMark || f.fault == FormatFault::kNoTerminator) {
+          std::printf("%s: slot %d line %zu: %s\n", name.c_str(), f.slot, f.line,
+                      fault_text(f.fault));
+        } else {
+          std::printf("%s: slot %d: %s\n", name.c_str(), f.slot, fault_text(f.fault));
+        }
+      }
+    }
+    if (fault_count > before) ++faulty;
+  }
+  if (checked == 0) {
+    std::printf("%s: no data files\n", dir.c_str());
+    return 0;
+  }
+  std::printf("%d data files checked, %d with faults, %ld faults\n", checked, faulty,
+              fault_count);
+  return fault_count > 0 ? 1 : 0;
+}
+
+}  // namespace veldor::data_tool

@@ -1,0 +1,274 @@
+// pack and unpack: UTF-8 record sources to data files and back.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/record_format.h"
+#include "veldor_data/tool.h"
+
+namespace veldor::data_tool {
+namespace {
+
+constexpr int kMaxReported = 20;  // refusals listed before the rest are only counted
+
+// Code point of the UTF-8 sequence at text[at], or -1 when it is not valid UTF-8.
+long code_point_at(std::string_view text, size_t at) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char c = b(at);
+  size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return -1;
+  long cp = length == 1 ? c : c & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(at + i) & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (b(at + i) & 0x3F);
+  }
+  return cp;
+}
+
+struct Refusals {
+  const std::string& source;
+  int count = 0;
+  void add(size_t line, const std::string& reason) {
+    if (++count <= kMaxReported) {
+      std::fprintf(stderr, "%s:%zu: %s\n", source.c_str(), line, reason.c_str());
+    }
+  }
+};
+
+// Converts one source line (no line end) to Shift-JIS; refuses what a record cannot hold.
+bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
+                  std::string& sjis) {
+  for (unsigned char c : utf8) {
+    if (c == 0 || c == '\r' || c == 0x1A) {
+      char reason[64];
+      std::snprintf(reason, sizeof reason, "control byte 0x%02X in a record line", c);
+      refusals.add(line_number, reason);
+      return false;
+    }
+  }
+  size_t bad = 0;
+  if (!utf8_to_sjis(utf8, sjis, &bad)) {
+    const long cp = code_point_at(utf8, bad);
+    char reason[96];
+    if (cp < 0) {
+      std::snprintf(reason, sizeof reason, "invalid UTF-8 at byte %zu of the line", bad + 1);
+    } else {
+      std::snprintf(reason, sizeof reason, "character U+%04lX has no Shift-JIS (CP932) form",
+                    static_cast<unsigned long>(cp));
+    }
+    refusals.add(line_number, reason);
+    return false;
+  }
+  if (sjis.size() > kMaxLineBytes) {
+    refusals.add(line_number, "line of " + std::to_string(sjis.size()) +
+                                  " bytes in Shift-JIS (at most 998)");
+    return false;
+  }
+  return true;
+}
+
+// Splits a source into Shift-JIS records (CR LF line ends, terminator included).
+bool parse_source(std::string_view text, uint8_t id, const std::string& source,
+                  std::vector<std::string>& records) {
+  Refusals refusals{source};
+  const RecordLayout& layout = kRecordLayouts[id];
+  std::string record;
+  size_t record_line = 1;  // source line of the record's first line
+  size_t lines_in_record = 0;
+  bool record_bad = false;
+  bool pending_text = false;  // non-empty lines since the last terminator
+  size_t line_number = 0;
+  size_t start = 0;
+  std::string sjis;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+    ++line_number;
+    if (lines_in_record == 0) record_line = line_number;
+
+    if (!convert_line(line, line_number, refusals, sjis)) {
+      record_bad = true;
+      sjis.clear();
+    }
+    record += sjis;
+    record += "\r\n";
+    ++lines_in_record;
+    if (!line.empty()) pending_text = true;
+    if (line.size() < 2 || line[0] != '-' || line[1] != '-') continue;
+
+    // The terminator: the record is complete.
+    if (lines_in_record - 1 < layout.head_lines()) {
+      refusals.add(record_line, "record of " + std::to_string(lines_in_record - 1) +
+                                    " lines before its terminator; " + layout.name +
+                                    " records need at least " +
+                                    std::to_string(layout.head_lines()));
+    } else if (record.size() > kMaxRecordBytes) {
+      refusals.add(record_line, "record of " + std::to_string(record.size()) +
+                                    " bytes in Shift-JIS (at most 49999)");
+    } else if (!record_bad) {
+      records.push_back(record);
+    }
+    record.clear();
+    lines_in_record = 0;
+    record_bad = false;
+    pending_text = false;
+  }
+  if (pending_text) refusals.add(record_line, "last record has no terminator line \"--\"");
+  if (refusals.count > kMaxReported) {
+    std::fprintf(stderr, "%s: %d more refusals not shown\n", source.c_str(),
+                 refusals.count - kMaxReported);
+  }
+  return refusals.count == 0;
+}
+
+}  // namespace
+
+bool read_whole_file(Files& files, const std::string& path, std::string& out) {
+  out.clear();
+  const Handle h = files.open_read(path);
+  if (h == kNoHandle) return false;
+  const off_t size = files.size(h);
+  bool ok = size >= 0;
+  if (ok) {
+    out.resize(static_cast<size_t>(size));
+    const IoResult r = files.read_at(h, out.data(), out.size(), 0);
+    ok = r.bytes == static_cast<ssize_t>(out.size());
+  }
+  files.close(h);
+  return ok;
+}
+
+bool replace_file(Files& files, const std::string& dir, const std::string& name,
+                  const std::string& bytes) {
+  const std::string target = files.resolve(dir, name);
+  const std::string temp = dir + "." + name + ".tmp";
+  files.remove(temp);  // left by an earlier run that was stopped
+  const Handle h = files.create_exclusive(temp);
+  if (h == kNoHandle) return false;
+  const IoResult r = files.write(h, bytes.data(), bytes.size());
+  files.close(h);
+  if (r.bytes != static_cast<ssize_t>(bytes.size()) || files.rename(temp, target) != 0) {
+    files.remove(temp);
+    return false;
+  }
+  return true;
+}
+
+bool prepare_output_dir(const std::string& dir, std::string& prefix) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!std::filesystem::is_directory(dir, error)) return false;
+  prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  return true;
+}
+
+int pack(Files& files, const Options& o) {
+  const uint8_t id = database_by_name(o.db);
+  if (id == kNoDatabase) {
+    std::fprintf(stderr, "veldor-data pack: unknown database \"%s\"\n", o.db.c_str());
+    return 2;
+  }
+  if (o.inputs.size() != 1 || o.output.empty()) {
+    std::fprintf(stderr, "veldor-data pack: needs one source file and -o DIR\n");
+    return 2;
+  }
+  const std::string& source = o.inputs[0];
+  std::string text;
+  if (!read_whole_file(files, source, text)) {
+    std::fprintf(stderr, "%s: cannot be read\n", source.c_str());
+    return 1;
+  }
+  std::vector<std::string> records;
+  if (!parse_source(text, id, source, records)) {
+    std::fprintf(stderr, "%s: refused; no data file written\n", source.c_str());
+    return 1;
+  }
+  if (records.empty()) {
+    std::fprintf(stderr, "%s: no records; no data file written\n", source.c_str());
+    return 1;
+  }
+  const size_t file_count = (records.size() + kRecordsPerFile - 1) / kRecordsPerFile;
+  const int last = o.first + static_cast<int>(file_count) - 1;
+  if (last > kLastFileNumber) {
+    std::fprintf(stderr,
+                 "%s: %zu records need files %d to %d, beyond file number 99; no data file "
+                 "written\n",
+                 source.c_str(), records.size(), o.first, last);
+    return 1;
+  }
+  std::string dir;
+  if (!prepare_output_dir(o.output, dir)) {
+    std::fprintf(stderr, "%s: cannot create the directory\n", o.output.c_str());
+    return 1;
+  }
+  for (size_t f = 0; f < file_count; ++f) {
+    const size_t begin = f * kRecordsPerFile;
+    const size_t end = std::min(records.size(), begin + kRecordsPerFile);
+    const std::vector<std::string> part(records.begin() + static_cast<long>(begin),
+                                        records.begin() + static_cast<long>(end));
+    const int number = o.first + static_cast<int>(f);
+    const std::string name = data_file_name(kDatabaseTable[id].prefix, number);
+    if (!replace_file(files, dir, name, build_data_file(id, part))) {
+      std::fprintf(stderr, "%s%s: cannot be written\n", dir.c_str(), name.c_str());
+      return 1;
+    }
+    if (part.size() < kRecordsPerFile) {
+      std::fprintf(stderr, "%s: %zu records; slots %zu to 99 hold empty records\n",
+                   name.c_str(), part.size(), part.size());
+    }
+  }
+  return 0;
+}
+
+int unpack(Files& files, const Options& o) {
+  const uint8_t id = database_by_name(o.db);
+  if (id == kNoDatabase || o.inputs.size() != 1) {
+    std::fprintf(stderr, "veldor-data unpack: needs --db NAME and one directory\n");
+    return 2;
+  }
+  std::string dir = o.inputs[0];
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  int status = 0;
+  for (int n = 0; n <= kLastFileNumber; ++n) {
+    const std::string name = data_file_name(kDatabaseTable[id].prefix, n);
+    if (!files.regular_exists(dir, name)) continue;
+    std::string bytes;
+    if (!read_whole_file(files, files.resolve(dir, name), bytes)) {
+      std::fprintf(stderr, "%s%s: cannot be read\n", dir.c_str(), name.c_str());
+      status = 1;
+      continue;
+    }
+    int32_t offsets[kRecordsPerFile];
+    parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
+    std::string out;
+    for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+      std::string_view record = record_text(bytes, offsets, slot);
+      const std::string empty = empty_record(id);
+      if (record.empty()) record = empty;  // a slot pointing nowhere
+      std::string text = sjis_to_utf8(record);
+      std::string lf;  // CR LF back to LF
+      lf.reserve(text.size());
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lf += text[i];
+      }
+      if (!lf.empty() && lf.back() != '\n') lf += '\n';
+      size_t last_line = lf.rfind('\n', lf.size() >= 2 ? lf.size() - 2 : 0);
+      last_line = last_line == std::string::npos || lf.size() < 2 ? 0 : last_line + 1;
+      if (lf.compare(last_line, 2, "--") != 0) lf += "--\n";  // cut or missing record
+      out += lf;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  return status;
+}
+
+}  // namespace veldor::data_tool

@@ -1,0 +1,38 @@
+// veldor-data: packs UTF-8 record sources into data files, prints data files back as
+// UTF-8, checks a data directory and generates synthetic databases.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace veldor::data_tool {
+
+struct Options {
+  std::string command;
+  std::string db;                   // database name, or "all" for generate
+  int first = 0;                    // first file number (pack)
+  int files = 1;                    // files per database (generate)
+  uint64_t seed = 1;                // generate
+  bool text = false;                // generate: UTF-8 source instead of data files
+  std::string output;               // -o DIR
+  std::vector<std::string> inputs;  // positional arguments
+};
+
+// Each returns the process exit status; messages go to stderr, records to stdout.
+int pack(Files& files, const Options& o);
+int unpack(Files& files, const Options& o);
+int check(Files& files, const Options& o);
+int generate(Files& files, const Options& o);
+
+// Whole contents of a file; false when it cannot be opened or read.
+bool read_whole_file(Files& files, const std::string& path, std::string& out);
+// Writes a file of dir through a temporary file renamed over it; false on failure.
+bool replace_file(Files& files, const std::string& dir, const std::string& name,
+                  const std::string& bytes);
+// Creates the output directory (and its parents) when missing; returns it with "/".
+bool prepare_output_dir(const std::string& dir, std::string& prefix);
+
+}  // namespace veldor::data_tool
