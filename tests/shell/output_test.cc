@@ -1,0 +1,120 @@
+#include "shell/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/session.h"
+#include "shell_fixture.h"
+
+namespace veldor::testing {
+namespace {
+
+using OutputTest = ShellTest;
+
+TEST_F(OutputTest, PutTextReachesScreenAndCaptureWithCrLf) {
+  open_capture();
+  const std::string text = sj("題名：100% %s %d\n\nend\n");
+  put_text(s(), text);
+  put_screen(s(), sj("途中経過\r"));
+  EXPECT_EQ(console_.screen, text + sj("途中経過\r"));
+  EXPECT_EQ(capture(), sj("題名：100% %s %d\r\n\r\nend\r\n"));
+}
+
+TEST_F(OutputTest, WithoutCaptureOnlyTheScreenIsWritten) {
+  put_text(s(), "abc\n");
+  EXPECT_EQ(console_.screen, "abc\n");
+  EXPECT_TRUE(flush_capture(s()));
+  EXPECT_TRUE(s().capture.pending.empty());
+}
+
+TEST_F(OutputTest, ClearScreenCapturesTwoLineEndsAndErasesTheScreenOnly) {
+  open_capture();
+  clear_screen(s());
+  EXPECT_EQ(console_.screen, "\n\n\x1b[2J");
+  EXPECT_EQ(capture(), "\r\n\r\n");
+}
+
+TEST_F(OutputTest, HelpListsTheGivenLettersInOrderOnTheScreenOnly) {
+  const std::string header = "\n  ------------------- VELDOR COMMAND HELP -------------------\n";
+  const std::string footer = "  -----------------------------------------------------------\n\n";
+  struct Case {
+    const char* letters;
+    const char* lines;  // UTF-8
+  };
+  const Case cases[] = {
+      {"MSFNBHQ",
+       "        M ..... メインメニューを表示します.\n"
+       "        S ..... サブメニューへもどります.\n"
+       "        F ..... ひとつ前のメニューへもどります.\n"
+       "        N ..... 次の画面を表示します. リターンで代用できます.\n"
+       "        H ..... ヘルプ(この画面)を表示します.\n"
+       "        Q ..... ＶＥＬＤＯＲを終了します.\n"},
+      {"GURCW",
+       "        G ..... 検索を開始します.\n"
+       "        U ..... 前回の検索結果を表示します.\n"
+       "        R ..... もう一度最初から表示します.\n"
+       "        C ..... 読み出しを中止します.\n"
+       "        W ..... ユーザーメモを書き込みます.\n"},
+      {"QM", "        Q ..... ＶＥＬＤＯＲを終了します.\n"
+             "        M ..... メインメニューを表示します.\n"},
+      {"", ""},
+      {"mhq", ""},  // lower-case letters have no lines
+  };
+  open_capture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letters);
+    console_.screen.clear();
+    show_help(s(), c.letters);
+    EXPECT_EQ(u8(console_.screen), header + c.lines + footer);
+  }
+  EXPECT_EQ(capture(), "");
+}
+
+TEST(Format, WidthsAndPrecisionsCountBytes) {
+  EXPECT_EQ(format("(%5.1d)", 0), "(    0)");
+  EXPECT_EQ(format("(%5.1d)", 12000), "(12000)");
+  EXPECT_EQ(format("[%-6.4s]", sj("映画あ").c_str()), sj("[映画  ]"));
+  const std::string long_text(1000, 'x');
+  EXPECT_EQ(format("%s|%s", long_text.c_str(), "y"), long_text + "|y");
+}
+
+// A console on which a terminating signal arrives during the n-th screen write.
+class SignalledConsole : public ScriptedConsole {
+ public:
+  explicit SignalledConsole(int at_write) : at_write_(at_write) {}
+  void write(std::string_view sjis) override {
+    ScriptedConsole::write(sjis);
+    if (++writes_ == at_write_) signal_ = 2;
+  }
+  int pending_signal() override { return signal_; }
+
+ private:
+  int at_write_;
+  int writes_ = 0;
+  int signal_ = 0;
+};
+
+TEST(SignalDuringOutput, EndsWith128PlusSignalKeepingEverythingPutText) {
+  TempDir dir;
+  SignalledConsole console(3);
+  auto files = make_posix_files();
+  Session s(console, *files);
+  s.capture.handle = files->create_exclusive(dir.path() + "capture.txt");
+  ASSERT_NE(s.capture.handle, kNoHandle);
+  put_text(s, "one\n");
+  put_screen(s, "progress\r");
+  try {
+    put_text(s, "two\n");
+    put_text(s, "never\n");
+    FAIL() << "the program went on after the signal";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 130);
+  }
+  EXPECT_EQ(console.restores, 1);
+  EXPECT_EQ(s.capture.handle, kNoHandle);  // closed
+  EXPECT_EQ(dir.read("capture.txt"), "one\r\ntwo\r\n");
+}
+
+}  // namespace
+}  // namespace veldor::testing
