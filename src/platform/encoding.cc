@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "platform/sjis_bytes.h"
+
 namespace veldor {
 namespace {
 
@@ -40,9 +42,6 @@ class Converter {
   iconv_t cd_;
 };
 
-bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 }  // namespace
@@ -74,8 +73,8 @@ std::string sjis_to_utf8(std::string_view sjis) {
     // A byte or pair without a character: one U+FFFD for the pair when the byte is a lead
     // byte followed by a trail byte, else for the single byte.
     size_t skip = 1;
-    if (left >= 2 && is_lead_byte(static_cast<unsigned char>(in[0])) &&
-        is_trail_byte(static_cast<unsigned char>(in[1]))) {
+    if (left >= 2 && is_sjis_lead(static_cast<unsigned char>(in[0])) &&
+        is_sjis_trail(static_cast<unsigned char>(in[1]))) {
       skip = 2;
     }
     out.append(kReplacement);

@@ -1,12 +1,14 @@
 #include "platform/name_match.h"
 
+#include "platform/sjis_bytes.h"
+
 namespace veldor {
 
 std::string upper_case_name(std::string_view name) {
   std::string out(name);
   for (size_t i = 0; i < out.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(out[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    if (is_sjis_lead(c)) {
       ++i;  // the trail byte of a double-byte character stays as it is
     } else if (c >= 'a' && c <= 'z') {
       out[i] = static_cast<char>(c - 'a' + 'A');

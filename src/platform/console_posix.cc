@@ -1,0 +1,233 @@
+// The console of the real process: standard output, buffered and (on a UTF-8 terminal)
+// converted; standard input through the key byte rules; the terminal and signals
+// through terminal_posix.
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <strings.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal_posix.h"
+#include "platform/utf8_output.h"
+
+namespace veldor {
+namespace {
+
+constexpr size_t kFlushAt = 8192;   // bytes of output held before they are written
+constexpr int kProbeMillis = 200;   // longest wait for the terminal's answer
+
+// True when the user's locale (LC_CTYPE from the environment) uses UTF-8. The program
+// itself keeps running in the "C" locale.
+bool locale_is_utf8() {
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  const std::string before = current ? current : "C";
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  }
+  setlocale(LC_CTYPE, before.c_str());
+  return utf8;
+}
+
+// Writes all of bytes to standard output; output that cannot be written is dropped.
+void write_all(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{1, POLLOUT, 0};
+      poll(&p, 1, -1);
+    } else {
+      return;
+    }
+  }
+}
+
+long now_millis() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Finds a cursor position report ESC [ row ; column R in text from *from; on success
+// returns the column, cuts the report out of text and leaves *from at its place.
+std::optional<int> take_position_report(std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\x1B' || text[i + 1] != '[') continue;
+    size_t j = i + 2;
+    int row = 0, column = 0, digits = 0;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') row = row * 10 + (text[j++] - '0'), ++digits;
+    if (digits == 0 || j >= text.size() || text[j] != ';') continue;
+    ++j;
+    digits = 0;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') column = column * 10 + (text[j++] - '0'), ++digits;
+    if (digits == 0 || j >= text.size() || text[j] != 'R') continue;
+    (void)row;
+    text.erase(i, j + 1 - i);
+    return column;
+  }
+  return std::nullopt;
+}
+
+class PosixConsole : public Console {
+ public:
+  PosixConsole()
+      : input_tty_(isatty(0) == 1),
+        utf8_locale_(locale_is_utf8()),
+        decoder_(input_tty_ && utf8_locale_, -1) {
+    terminal::install_signal_handlers();
+    if (input_tty_) {
+      terminal::enter_raw_mode();
+      decoder_ = KeyDecoder(utf8_locale_, terminal::erase_char());
+    }
+    if (isatty(1) == 1 && utf8_locale_) {
+      output_.emplace();
+      output_->set_pad_ambiguous(!terminal_shows_ambiguous_wide());
+    }
+  }
+
+  ~PosixConsole() override { restore(); }
+
+  void write(std::string_view sjis) override {
+    if (output_) {
+      output_->convert(sjis, buffer_);
+    } else {
+      buffer_.append(sjis);
+    }
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+
+  int read_key() override {
+    flush();
+    while (next_key_ == keys_.size()) {
+      keys_.clear();
+      next_key_ = 0;
+      if (terminal::pending_signal() != 0) return kSignalled;
+      if (at_end_) return kEndOfInput;
+      char raw[256];
+      ssize_t n = read_input(raw, sizeof raw);
+      if (n == kSignalledRead) return kSignalled;
+      if (n <= 0) {
+        decoder_.finish(keys_);
+        at_end_ = true;
+        continue;
+      }
+      for (ssize_t i = 0; i < n; ++i) decoder_.feed(static_cast<unsigned char>(raw[i]), keys_);
+    }
+    return static_cast<unsigned char>(keys_[next_key_++]);
+  }
+
+  int pending_signal() override { return terminal::pending_signal(); }
+
+  void restore() override {
+    flush();
+    terminal::leave_raw_mode();
+  }
+
+  [[noreturn]] void exit_process(int status) override {
+    restore();
+    std::exit(status);
+  }
+
+ private:
+  static constexpr ssize_t kSignalledRead = -2;
+
+  void flush() {
+    if (buffer_.empty()) return;
+    write_all(buffer_);
+    buffer_.clear();
+  }
+
+  // Raw bytes from standard input: first those the start-up probe read ahead, then the
+  // descriptor. 0 at the end of input or on an error; kSignalledRead when a terminating
+  // signal arrived. The signals are blocked from the flag test until ppoll waits, so
+  // one arriving in between still wakes the wait.
+  ssize_t read_input(char* raw, size_t size) {
+    if (!read_ahead_.empty()) {
+      size_t n = std::min(size, read_ahead_.size());
+      read_ahead_.copy(raw, n);
+      read_ahead_.erase(0, n);
+      return static_cast<ssize_t>(n);
+    }
+    for (;;) {
+      if (terminal::block_signals()) {
+        terminal::unblock_signals();
+        return kSignalledRead;
+      }
+      pollfd p{0, POLLIN, 0};
+      int ready = ppoll(&p, 1, nullptr, terminal::wait_mask());
+      int wait_error = errno;
+      terminal::unblock_signals();
+      if (ready < 0 && wait_error != EINTR) return 0;
+      if (ready < 0) continue;  // a signal: the flag test above decides
+      ssize_t n = ::read(0, raw, size);
+      if (n >= 0) return n;
+      if (errno != EINTR && errno != EAGAIN) return 0;
+    }
+  }
+
+  // Asks the terminal how wide it shows an ambiguous-width character: the cursor
+  // position before and after writing one. No answer within the time counts as narrow.
+  // The probe's output is erased; keys typed meanwhile are kept for read_key.
+  bool terminal_shows_ambiguous_wide() {
+    if (!input_tty_) return false;
+    write_all("\x1B[6n\xE2\x96\xA0\x1B[6n");  // ESC[6n, U+25A0 (■), ESC[6n
+    std::string answer;
+    std::optional<int> before, after;
+    const long deadline = now_millis() + kProbeMillis;
+    while (!after) {
+      const long left = deadline - now_millis();
+      if (left <= 0 || terminal::pending_signal() != 0) break;
+      pollfd p{0, POLLIN, 0};
+      int ready = poll(&p, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      char raw[64];
+      ssize_t n = ::read(0, raw, sizeof raw);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      answer.append(raw, static_cast<size_t>(n));
+      if (!before) before = take_position_report(answer);
+      if (before && !after) after = take_position_report(answer);
+    }
+    read_ahead_ += answer;
+    if (before && after) {
+      char erase[32];
+      std::snprintf(erase, sizeof erase, "\x1B[%dG\x1B[K", *before);
+      write_all(erase);
+      return *after - *before >= 2;
+    }
+    write_all("\r\x1B[K");
+    return false;
+  }
+
+  bool input_tty_;
+  bool utf8_locale_;
+  KeyDecoder decoder_;
+  std::optional<Utf8Output> output_;  // present when the terminal wants UTF-8
+  std::string buffer_;                // output not yet written
+  std::string keys_;                  // decoded keys not yet read
+  size_t next_key_ = 0;
+  std::string read_ahead_;            // raw input read during the probe
+  bool at_end_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> make_posix_console() { return std::make_unique<PosixConsole>(); }
+
+}  // namespace veldor
