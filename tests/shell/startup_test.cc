@@ -1,0 +1,113 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/session.h"
+#include "shell_fixture.h"
+
+namespace veldor::testing {
+namespace {
+
+using StartupTest = ShellTest;
+
+TEST_F(StartupTest, ArgumentsGiveDataDirectoryAndCaptureName) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* data_dir;
+    const char* capture;
+  };
+  const Case cases[] = {
+      {{}, true, "", ""},
+      {{"-Pdata"}, true, "data/", ""},
+      {{"-pdata/"}, true, "data/", ""},
+      {{"-P"}, true, "/", ""},
+      {{"-PC:"}, true, "C:/", ""},  // ":" means nothing special
+      {{"-Pone", "-Ptwo/"}, true, "two/", ""},
+      {{"out.txt", "-Pd", "second.txt"}, true, "d/", "out.txt"},
+      {{"-X"}, false, "", ""},
+      {{"-"}, false, "", ""},
+      {{"out.txt", "-x", "-Pd"}, false, "", "out.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " ...");
+    EXPECT_EQ(parse_arguments(s(), c.args), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(s().data_dir, c.data_dir);
+    }
+    EXPECT_EQ(s().capture_name, c.capture);
+  }
+}
+
+TEST_F(StartupTest, LongNamesAreKeptWhole) {
+  const std::string dir(300, 'd');
+  const std::string name(300, 'n');
+  ASSERT_TRUE(parse_arguments(s(), {"-P" + dir, name}));
+  EXPECT_EQ(s().data_dir, dir + "/");
+  EXPECT_EQ(s().capture_name, name);
+}
+
+// Runs the program to its end and returns the exit status.
+int run_to_end(Session& s, const std::vector<std::string>& args) {
+  try {
+    run_program(s, args);
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+  ADD_FAILURE() << "run_program returned";
+  return -1;
+}
+
+TEST_F(StartupTest, StartupErrorsEndWithStatusOneAndRestoreTheTerminal) {
+  dir_.write("taken.txt", "old contents");
+  ASSERT_EQ(symlink((dir_.path() + "nowhere").c_str(), (dir_.path() + "dangling").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // UTF-8
+  };
+  const Case cases[] = {
+      {{"-Q"}, "無効なパラメータが指定されました.\n"},
+      {{dir_.path() + "new.txt", "-x"}, "無効なパラメータが指定されました.\n"},
+      {{dir_.path() + "taken.txt"},
+       "ファイル (" + dir_.path() + "taken.txt) はすでに存在します.\n別のファイル名を指定して下さい.\n"},
+      {{dir_.path() + "dangling"},
+       "ファイル (" + dir_.path() + "dangling) はすでに存在します.\n別のファイル名を指定して下さい.\n"},
+      {{dir_.path() + "missing/capture.txt"},
+       "ファイル (" + dir_.path() + "missing/capture.txt) が開けません.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScriptedConsole console("q\r\r");
+    Session session(console, *files_);
+    EXPECT_EQ(run_to_end(session, c.args), 1);
+    EXPECT_EQ(u8(console.screen), c.message);
+    EXPECT_EQ(console.restores, 1);
+    EXPECT_EQ(console.reads, 0);
+  }
+  EXPECT_FALSE(dir_.exists("new.txt"));
+  EXPECT_EQ(dir_.read("taken.txt"), "old contents");
+  EXPECT_FALSE(dir_.exists("nowhere"));  // nothing written through the link
+}
+
+TEST_F(StartupTest, CountsSizeTheHitListAndTheMainMenuRuns) {
+  dir_.write("MOVI0000.VLD", "");
+  dir_.write("movi0001.vld", "");
+  dir_.write("COOK0000.VLD", "");
+  console_.add_keys("q\r\r");
+  EXPECT_EQ(run_to_end(s(), {"-P" + dir_.path(), dir_.path() + "capture.txt"}), 0);
+  EXPECT_EQ(s().record_count[kMovies], 200);
+  EXPECT_EQ(s().record_count[kCooking], 100);
+  EXPECT_EQ(s().largest_count, 200);
+  EXPECT_EQ(s().hits.capacity, 300u);
+  EXPECT_EQ(s().screen_state, SCREEN_MAIN_MENU);
+  const std::string captured = dir_.read("capture.txt");
+  EXPECT_NE(u8(captured).find("１. 映画 (  200)"), std::string::npos);
+  EXPECT_EQ(u8(captured).find("\n"), u8(captured).find("\r\n") + 1);  // CR LF line ends
+}
+
+}  // namespace
+}  // namespace veldor::testing
