@@ -1,9 +1,124 @@
-// Placeholder until this screen is built: hands control back to the main menu.
+// The search run: prepares the form's criteria, then fills the hit list from the index
+// files or with the sequential search, which reads every data file in record windows.
 #include "search/search_run.h"
+
+#include <cstring>
+
+#include "search/index_search.h"
+#include "search/record_window.h"
+#include "search/search_run_texts.h"
+#include "search/text.h"
 #include "shell/session.h"
 
 namespace veldor {
+namespace {
 
-void run_search(Session& s) { s.screen_state = SCREEN_MAIN_MENU; }
+constexpr int kCriterionSlots = 15;  // slots 0 to 14 take part in a field search
+constexpr size_t kLineSize = 1001;   // one extracted line and its terminator
+
+// True when record `slot` passes every criterion; stops at the first that fails. Only
+// the lines whose slot holds a criterion are extracted and folded.
+bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
+  char line[kLineSize];
+  for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
+    const char* criterion = s.form.folded[j];
+    if (criterion[0] == '\0') continue;
+    if (j == memo) {
+      char text[kMemoEntrySize + 1];
+      memcpy(text, s.memo.entry(slot), kMemoEntrySize);
+      text[kMemoEntrySize] = '\0';
+      if (match_pattern(text, criterion) == 0) return false;
+      continue;
+    }
+    copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
+    fold_for_match(line, line);
+    if (match_pattern(line, criterion) == 0) return false;
+  }
+  return true;
+}
+
+// Opens data file `number` as the open data file and reads its first window.
+void open_search_file(Session& s, int number) {
+  DataFileState& d = s.data;
+  const std::string name = data_file_name(s.database().prefix, number);
+  d.handle = s.files.open_read(s.files.resolve(s.data_dir, name));
+  if (d.handle != kNoHandle) d.stream.attach(&s.files, d.handle);
+  d.open_number = static_cast<uint8_t>(number + 1);
+  read_first_window(s, d.handle, s.cursor, d.offsets);
+  s.cursor.slot = 0;
+}
+
+bool memo_criterion(const Session& s, int memo) {
+  return memo >= 0 && memo <= s.form.highest_slot && s.form.folded[memo][0] != '\0';
+}
+
+}  // namespace
+
+uint16_t year_key(uint16_t value) { return value < 1000 ? 3000 : value; }
+
+int sequential_search_step(Session& s) {
+  SearchCursor& c = s.cursor;
+  const int memo = memo_slot(s.database_id);
+  for (;;) {
+    if (s.data.open_number == 0) {
+      while (c.file_number <= kLastFileNumber && !data_file_exists(s, c.file_number)) {
+        ++c.file_number;
+      }
+      if (c.file_number > kLastFileNumber) return 0;
+      open_search_file(s, c.file_number);
+      if (memo_criterion(s, memo)) load_memo_block(s, c.file_number);
+    }
+    if (c.slot >= kRecordsPerFile) {
+      close_data_file(s);
+      ++c.file_number;
+      put_screen(s, format(texts::kSequentialProgress, c.file_number, s.hits.hit_count));
+      continue;
+    }
+    const int slot = c.slot++;
+    const RecordSpan record = window_record(s, s.data.handle, c, s.data.offsets, slot);
+    if (!record_matches(s, record, slot, memo)) continue;
+    store_hit(s, static_cast<uint8_t>(c.file_number), static_cast<uint8_t>(slot),
+              record_sort_key(s, record));
+    return 1;
+  }
+}
+
+void run_search(Session& s) {
+  SearchForm& form = s.form;
+  form.highest_slot = 0;
+  bool any = false;
+  for (int i = 0; i < kCriterionSlots; ++i) {
+    if (form.slots[i][0] == '\0') continue;
+    any = true;
+    form.highest_slot = static_cast<uint8_t>(i);
+  }
+  if (!any) {
+    s.screen_state = SCREEN_SEARCH_FORM;
+    return;
+  }
+  const bool usable = index_search_usable(s);
+  // Slot 6 is the sort-key line of movies and books; raising HighestSlot to it changes
+  // nothing in the sequential search, which skips slots without a criterion.
+  if ((s.database_id == kMovies || s.database_id == kBooks) && form.highest_slot < 6) {
+    form.highest_slot = 6;
+  }
+  for (int j = 0; j <= form.highest_slot; ++j) fold_for_match(form.folded[j], form.slots[j]);
+
+  s.cursor = SearchCursor{};
+  close_data_file(s);
+  clear_hits(s.hits, s.largest_count);
+  put_text(s, "\n");
+  if (usable) {
+    index_search(s);
+  } else {
+    while (sequential_search_step(s) != 0) {
+    }
+  }
+  put_text(s, "\n");
+  close_data_file(s);
+
+  s.hits.owner = s.hits.hit_count > 0 ? s.database_id : uint8_t{kNoDatabase};
+  s.screen_state = SCREEN_RESULT_LIST;
+}
 
 }  // namespace veldor

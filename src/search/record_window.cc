@@ -1,0 +1,131 @@
+// Record windows shared by the sequential search and the keyword search.
+#include "search/record_window.h"
+
+#include "search/search_run.h"
+#include "search/text.h"
+#include "shell/session.h"
+
+namespace veldor {
+namespace {
+
+constexpr int kSlots = static_cast<int>(kRecordsPerFile);
+
+// Reads up to kRecordBufferSize bytes at `offset` into the record buffer with one read
+// call and puts a 0 byte behind them. Returns true when the window reaches the end of
+// the file. A failed read holds nothing.
+bool read_window(Session& s, Handle h, int32_t offset) {
+  DataFileState& d = s.data;
+  char* buffer = d.buffer.get();
+  d.held = 0;
+  bool at_end = true;
+  if (h != kNoHandle && offset >= 0) {
+    const IoResult r = s.files.read_at(h, buffer, kRecordBufferSize, offset);
+    if (r.bytes > 0) d.held = static_cast<size_t>(r.bytes);
+    if (d.held == kRecordBufferSize) {
+      const off_t size = s.files.size(h);
+      at_end = size >= 0 && static_cast<off_t>(offset) + static_cast<off_t>(d.held) >= size;
+    }
+  }
+  buffer[d.held] = '\0';
+  return at_end;
+}
+
+// The last slot from `first` on whose record starts inside the window; one less when
+// the window does not reach the end of the file, as that record may be cut off.
+int window_last(const Session& s, const int32_t* offsets, int first, int32_t base, bool at_end) {
+  int last = first - 1;
+  for (int i = first; i < kSlots; ++i) {
+    if (static_cast<uint32_t>(offsets[i]) - static_cast<uint32_t>(base) < s.data.held) last = i;
+  }
+  return at_end ? last : last - 1;
+}
+
+void set_window(SearchCursor& c, int first, int last, int32_t base) {
+  c.window_first = static_cast<uint8_t>(first);
+  c.window_last = static_cast<int8_t>(last);
+  c.window_offset = base;
+}
+
+}  // namespace
+
+void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets) {
+  const bool at_end = read_window(s, h, 0);
+  parse_header(s.data.buffer.get(), s.data.held, offsets);
+  set_window(c, 0, window_last(s, offsets, 0, 0, at_end), 0);
+}
+
+RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* offsets,
+                         int slot) {
+  char* buffer = s.data.buffer.get();
+  const int32_t offset = offsets[slot];
+  if (offset < 0) {
+    char* end = buffer + s.data.held;
+    return {end, end, end};
+  }
+  uint32_t start = static_cast<uint32_t>(offset) - static_cast<uint32_t>(c.window_offset);
+  if (slot > c.window_last || start >= s.data.held) {
+    // The window that begins with this record. A record longer than the window is
+    // tested on what the window holds of it, and the next record gets a window again.
+    const bool at_end = read_window(s, h, offset);
+    int last = window_last(s, offsets, slot, offset, at_end);
+    if (last < slot) last = slot;
+    set_window(c, slot, last, offset);
+    start = 0;
+  }
+  char* end = buffer + s.data.held;
+  if (start >= s.data.held) return {end, end, end};  // the file does not hold it
+  char* text = buffer + start;
+  char* next = end;
+  if (slot + 1 < kSlots) {
+    const uint32_t following =
+        static_cast<uint32_t>(offsets[slot + 1]) - static_cast<uint32_t>(c.window_offset);
+    if (following > start && following < s.data.held) next = buffer + following;
+  }
+  return {text, next, end};
+}
+
+namespace {
+
+// The record line that orders the hits, or -1 when hits stay in the order found.
+int sort_key_line(uint8_t database_id) {
+  switch (database_id) {
+    case kMovies:
+    case kBooks:
+      return 6;
+    case kMusic:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+// The leading decimal value of a text (blanks, an optional sign, digits), in 16 bits.
+uint16_t leading_number(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint16_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10 + (*p - '0'));
+  return negative ? static_cast<uint16_t>(-value) : value;
+}
+
+}  // namespace
+
+uint16_t record_sort_key(Session& s, const RecordSpan& record) {
+  const int key_line = sort_key_line(s.database_id);
+  if (key_line < 0) return 0;
+  char line[1001];
+  copy_record_line(line, record.text, record.end, static_cast<uint16_t>(key_line));
+  return year_key(leading_number(line));
+}
+
+void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
+  if (sort_key_line(s.database_id) < 0) {
+    append_hit(s.hits, file_number, slot);
+  } else {
+    add_hit_sorted(s.hits, file_number, slot, key);
+  }
+}
+
+}  // namespace veldor
