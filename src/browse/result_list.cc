@@ -25,6 +25,8 @@ constexpr size_t kFieldSize = 1001;  // copy_record_line's largest line and its 
 class RecordHead {
  public:
   explicit RecordHead(Session& s) : s_(s) {}
+  // Nothing was read: the hit's file or record is gone.
+  bool empty() const { return s_.data.held == 0; }
   std::string field(uint16_t line) {
     const char* text = s_.data.buffer.get();
     copy_record_line(buffer_, text, text + s_.data.held, line);
@@ -42,8 +44,10 @@ class RecordHead {
 };
 
 // The title column: the joined text, or the first field alone when the joined text is
-// longer than the column.
-std::string title_or_first(const std::string& first, const std::string& joined, size_t width) {
+// longer than the column; blank for a record that could not be read.
+std::string title_or_first(const RecordHead& head, const std::string& first,
+                           const std::string& joined, size_t width) {
+  if (head.empty()) return std::string();
   return joined.size() > width ? first : joined;
 }
 
@@ -53,19 +57,19 @@ std::string list_line(Session& s, int p, uint8_t f, uint8_t r) {
     case kMovies: {
       const std::string title = head.field(0);
       return format("%4.0d. %-45.45s (%-4.4s) [%2.2d%2.2d]\n", p,
-                    title_or_first(title, title + "  " + head.field(1), 45).c_str(),
+                    title_or_first(head, title, title + "  " + head.field(1), 45).c_str(),
                     head.field(6).c_str(), f, r);
     }
     case kMusic: {
       const std::string title = head.field(0);
       return format("%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
-                    title_or_first(title, title + " / " + head.field(1), 44).c_str(),
+                    title_or_first(head, title, title + " / " + head.field(1), 44).c_str(),
                     head.field(3).c_str(), f, r);
     }
     case kBooks: {
       const std::string title = head.field(0);
       return format("%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
-                    title_or_first(title, title + " / " + head.narrowed(3), 44).c_str(),
+                    title_or_first(head, title, title + " / " + head.narrowed(3), 44).c_str(),
                     head.field(6).c_str(), f, r);
     }
     case kPlaces:
@@ -76,7 +80,7 @@ std::string list_line(Session& s, int p, uint8_t f, uint8_t r) {
     case kTrivia: {
       const std::string title = head.field(0);
       return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p,
-                    title_or_first(title, title + " (" + head.narrowed(1) + ")", 52).c_str(), f,
+                    title_or_first(head, title, title + " (" + head.narrowed(1) + ")", 52).c_str(), f,
                     r);
     }
     default:

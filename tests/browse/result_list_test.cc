@@ -200,19 +200,32 @@ TEST_F(TitleColumnTest, WidthsCountBytesEvenInsideACharacter) {
 }
 
 TEST_F(TitleColumnTest, MissingFileOrRecordShowsEmptyColumns) {
-  use(kCooking, 2);
-  // File 1 exists but its slot 0 points nowhere; file 7 does not exist.
-  std::string file = testing::pack_data_file(dir, kCooking, 1, {"Kept\n\n\n"});
-  file.replace(0, 8, "       0");
-  testing::write_raw_data_file(dir, kCooking, 1, file);
-  clear_hits(s.hits, s.largest_count);
-  append_hit(s.hits, 7, 3);
-  append_hit(s.hits, 1, 0);
-  s.hits.owner = kCooking;
-  draw_list_page(s);
-  const std::string blank(52, ' ');
-  EXPECT_TRUE(console.screen.ends_with("   1. " + blank + " [0703]\n   2. " + blank + " [0100]\n"))
-      << u8(console.screen);
+  struct Case {
+    uint8_t db;
+    std::string blank;  // the columns between the position and the serial
+  };
+  const Case cases[] = {
+      {kCooking, std::string(52, ' ')},
+      {kTrivia, std::string(52, ' ')},  // no " ()" for a record that is gone
+      {kMusic, std::string(44, ' ') + "  (    )"},
+      {kPlaces, std::string(42 + 1 + 2 + 1 + 6, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.db);
+    use(c.db, 2);
+    // File 1 exists but its slot 0 points nowhere; file 7 does not exist.
+    std::string file = testing::pack_data_file(dir, c.db, 1, {"Kept\n\n\n\n\n\n\n\n\n\n\n\n"});
+    file.replace(0, 8, "       0");
+    testing::write_raw_data_file(dir, c.db, 1, file);
+    clear_hits(s.hits, s.largest_count);
+    append_hit(s.hits, 7, 3);
+    append_hit(s.hits, 1, 0);
+    s.hits.owner = c.db;
+    console.screen.clear();
+    draw_list_page(s);
+    EXPECT_TRUE(console.screen.ends_with("   1. " + c.blank + " [0703]\n   2. " + c.blank + " [0100]\n"))
+        << u8(console.screen);
+  }
 }
 
 }  // namespace
