@@ -97,7 +97,7 @@ void record_faults(std::string_view record, bool last_in_file,
 
 // End of the parse of slot i (one past its last byte) over header[0, size).
 size_t slot_parse_end(const char* header, size_t size, size_t i) {
-  size_t p = i * kSlotSize;
+  size_t p = i * kOffsetSlotSize;
   while (p < size && (header[p] == ' ' || header[p] == '\t')) ++p;
   if (p < size && (header[p] == '+' || header[p] == '-')) ++p;
   while (p < size && header[p] >= '0' && header[p] <= '9') ++p;
@@ -134,9 +134,9 @@ std::string build_data_file(uint8_t database_id, const std::vector<std::string>&
   std::string file(kHeaderSize, ' ');
   const std::string filler = empty_record(database_id);
   for (size_t i = 0; i < kRecordsPerFile; ++i) {
-    char slot[kSlotSize + 1];
+    char slot[kOffsetSlotSize + 1];
     std::snprintf(slot, sizeof slot, "%8zu", file.size() + 1);
-    std::memcpy(&file[i * kSlotSize], slot, kSlotSize);
+    std::memcpy(&file[i * kOffsetSlotSize], slot, kOffsetSlotSize);
     file += i < records.size() ? records[i] : filler;
   }
   return file;
@@ -168,18 +168,22 @@ std::vector<FileFault> check_data_file(std::string_view bytes) {
   int32_t offsets[kRecordsPerFile];
   parse_header(bytes.data(), held, offsets);
 
-  size_t expected = kHeaderSize;  // where the next record should start
+  // Where the next record should start; unknown behind a slot that points nowhere, whose
+  // record may still occupy the bytes in between.
+  constexpr size_t kUnknown = static_cast<size_t>(-1);
+  size_t expected = kHeaderSize;
   for (size_t i = 0; i < kRecordsPerFile; ++i) {
     const int slot = static_cast<int>(i);
-    if (i * kSlotSize < held && slot_parse_end(bytes.data(), held, i) > (i + 1) * kSlotSize) {
+    if (i * kOffsetSlotSize < held && slot_parse_end(bytes.data(), held, i) > (i + 1) * kOffsetSlotSize) {
       faults.push_back({slot, FormatFault::kSlotRunsOn, 0});
     }
     if (!slot_points_somewhere(bytes, offsets[i])) {
       faults.push_back({slot, FormatFault::kSlotNowhere, 0});
+      expected = kUnknown;
       continue;
     }
     const size_t start = static_cast<size_t>(offsets[i]);
-    if (start != expected) faults.push_back({slot, FormatFault::kSlotOutOfOrder, 0});
+    if (expected != kUnknown && start != expected) faults.push_back({slot, FormatFault::kSlotOutOfOrder, 0});
     const std::string_view record = record_text(bytes, offsets, slot);
     const bool last = start + record.size() >= bytes.size() &&
                       record_limit(bytes, offsets, start) == bytes.size();

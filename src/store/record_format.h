@@ -33,8 +33,8 @@ extern const RecordLayout kRecordLayouts[kDatabaseCount + 1];
 
 constexpr size_t kMaxRecordBytes = kRecordBufferSize - 1;  // a record is shorter than the window
 constexpr size_t kMaxLineBytes = 998;                      // before the line end
-constexpr size_t kSlotSize = 8;
-constexpr size_t kSlotArea = kSlotSize * kRecordsPerFile;  // bytes 800..999 are padding
+constexpr size_t kOffsetSlotSize = 8;
+constexpr size_t kOffsetSlotArea = kOffsetSlotSize * kRecordsPerFile;  // bytes 800..999 are padding
 
 // The record written for a slot that holds no data: empty head lines, then "--".
 [[nodiscard]] std::string empty_record(uint8_t database_id);
