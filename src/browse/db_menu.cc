@@ -34,10 +34,8 @@ void database_menu(Session& s) {
     s.screen_state = SCREEN_MAIN_MENU;
     return;
   }
-  if (s.index_checked[s.database_id] == 0) {
-    check_indexes(s);
-    s.index_checked[s.database_id] = 1;  // whatever the user answered
-  }
+  // The check sets the database's flag itself, whatever the user answered.
+  if (s.index_checked[s.database_id] == 0) check_indexes(s);
   load_memo_directory(s);
   draw_menu(s);
   for (;;) {
