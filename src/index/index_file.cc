@@ -165,7 +165,7 @@ FieldResult build_field(Session& s, int field) {
   }
   if (result != FieldResult::kBuilt) {
     if (result == FieldResult::kWriteFailed) put_screen(s, texts::kIndexWriteFailed);
-    (void)s.files.remove(temporary);
+    if (h != kNoHandle) (void)s.files.remove(temporary);  // only a file this build made
     remove_if_present(s, name);
     return result;
   }

@@ -145,12 +145,14 @@ TEST(BuildIndexes, ShortWriteAbandonsTheBuild) {
     const char* name;
     int failing_write;  // 1: the first field's only write, 2: the second field's
     bool fail_sync;
+    const char* failing_create;  // the temporary file that cannot be created, or ""
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"second field", 2, false, {"MOVIIDX1.VLD"}},
-      {"first field", 1, false, {"MOVIIDX4.VLD"}},
-      {"sync", 0, true, {"MOVIIDX4.VLD"}},
+      {"second field", 2, false, "", {"MOVIIDX1.VLD"}},
+      {"first field", 1, false, "", {"MOVIIDX4.VLD"}},
+      {"sync", 0, true, "", {"MOVIIDX4.VLD"}},
+      {"second field not created", 0, false, ".MOVIIDX4.VLD.tmp", {"MOVIIDX1.VLD"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +164,7 @@ TEST(BuildIndexes, ShortWriteAbandonsTheBuild) {
     mark(f.session, 7);
     if (c.failing_write > 0) f.files.fail_write(c.failing_write, true);
     if (c.fail_sync) f.files.fail_sync(EIO);
+    if (*c.failing_create) f.files.fail_open(c.failing_create);
     build_indexes(f.session);
     EXPECT_EQ(other_files(f.dir), c.left);
     EXPECT_EQ(count_of(f.console.screen, sj("\nディスクへ書き込めません、処理を中止します.\n")), 1u);
