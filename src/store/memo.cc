@@ -86,10 +86,14 @@ void encode_memo_directory(const int16_t directory[kMemoDirectoryEntries],
 
 void load_memo_directory(Session& s) {
   MemoState& memo = s.memo;
-  memo.name = s.files.resolve(s.data_dir, std::string(s.database().prefix) + "MEMO.VLD");
   memo.loaded = 0;
   memo.edited_slot = -1;
-  Handle h = s.files.open_read(memo.name);
+  memo.name.clear();
+  Handle h = kNoHandle;
+  if (s.database_id >= 1 && s.database_id <= kDatabaseCount) {
+    memo.name = s.files.resolve(s.data_dir, std::string(s.database().prefix) + "MEMO.VLD");
+    h = s.files.open_read(memo.name);
+  }
   if (h == kNoHandle) {
     for (int16_t& entry : memo.directory) entry = kNoBlock;
     return;

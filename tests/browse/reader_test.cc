@@ -116,15 +116,37 @@ TEST_F(ReaderTest, PageBackCountsLinesFromTheRecordsStart) {
 }
 
 TEST_F(ReaderTest, RecordThatIsGoneShowsLabelsOnly) {
-  use(kCooking);
-  clear_hits(s.hits, s.largest_count);
-  append_hit(s.hits, 7, 0);  // no such data file
-  s.hits.owner = kCooking;
-  run(read_hits, "\r");
-  EXPECT_EQ(console.screen,
-            sj("\n" + kRule + "料理：\n分類：\nＩＤ：\nMEMO：\n\n" + kRule + kReaderPrompt + "\n" +
-               "\x1b[A" + std::string(43, ' ') + "\r" + kNavPrompt))
-      << u8(console.screen);
+  struct Case {
+    const char* name;
+    int file;
+    const char* slot_text;  // header slot 0 of data file 0
+  };
+  const Case cases[] = {
+      {"no such data file", 7, nullptr},
+      {"offset -1", 0, "       0"},
+      {"offset beyond the file", 0, " 9999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    close_data_file(s);
+    use(kCooking);
+    std::string file = testing::pack_data_file(dir, kCooking, 0, {"DISH\nCAT\nID\nBODY\n"});
+    if (c.slot_text) {
+      file.replace(0, 8, c.slot_text);
+      testing::write_raw_data_file(dir, kCooking, 0, file);
+    }
+    clear_hits(s.hits, s.largest_count);
+    append_hit(s.hits, static_cast<uint8_t>(c.file), 0);
+    s.hits.owner = kCooking;
+    console.screen.clear();
+    ended = false;
+    run(read_hits, "\r");
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(console.screen,
+              sj("\n" + kRule + "料理：\n分類：\nＩＤ：\nMEMO：\n\n" + kRule + kReaderPrompt + "\n" +
+                 "\x1b[A" + std::string(43, ' ') + "\r" + kNavPrompt))
+        << u8(console.screen);
+  }
 }
 
 TEST_F(ReaderTest, HelpAndWrongAnswersAskAgain) {
