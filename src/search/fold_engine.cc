@@ -7,7 +7,15 @@ namespace veldor {
 
 namespace {
 
-constexpr bool in_run(unsigned char c) { return c >= 0x2F && c <= 0x5A; }
+constexpr int kLeadBytes = 63;  // 0x81-0x9F and 0xE0-0xFF
+
+// Flipping bit 5 maps the lead bytes onto 0xA1-0xDF and nothing else there, so this is
+// the lead byte's index 0-62, or 63 or more for any other byte.
+inline unsigned lead_index(unsigned c) { return static_cast<unsigned char>((c ^ 0x20) - 0xA1); }
+
+constexpr uint32_t output(unsigned b0, unsigned b1, unsigned length) {
+  return b0 | b1 << 8 | length << 16;
+}
 
 std::size_t field_length(const unsigned char* field, std::size_t width) {
   std::size_t n = 0;
@@ -17,27 +25,19 @@ std::size_t field_length(const unsigned char* field, std::size_t width) {
 
 }  // namespace
 
-FoldEngine::Step FoldEngine::step_for(const std::vector<Row>& candidates,
-                                      int char_length) const {
-  Step step;
-  step.kind = char_length == 1 ? kCopy1 : kCopy2;
-  if (candidates.empty()) return step;
+uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, unsigned c2,
+                               int length) {
+  if (candidates.empty()) return output(c, c2, static_cast<unsigned>(length));  // unchanged
   const Row& only = candidates.front();
-  if (candidates.size() == 1 && only.key_length == char_length) {
-    step.kind = kReplace;
-    step.key_length = only.key_length;
-    step.replacement_length = only.replacement_length;
-    step.replacement[0] = only.replacement[0];
-    step.replacement[1] = only.replacement[1];
-    return step;
-  }
-  step.kind = kRows;
-  step.key_length = static_cast<uint8_t>(char_length);
-  step.row_count = static_cast<uint8_t>(candidates.size());
-  return step;
+  if (candidates.size() == 1 && only.key_length == length)
+    return output(only.replacement[0], only.replacement[1], only.replacement_length);
+  const auto first = static_cast<uint32_t>(rows_.size());
+  rows_.insert(rows_.end(), candidates.begin(), candidates.end());
+  return first | static_cast<uint32_t>(candidates.size()) << 16 |
+         static_cast<uint32_t>(length) << 24;
 }
 
-FoldEngine::FoldEngine(const FoldTable& table) {
+FoldEngine::FoldEngine(const FoldTable& table) : pairs_(kLeadBytes * 256) {
   // Every row in stored order, tagged with its group.
   std::vector<Row> all;
   std::vector<int> group_of_row;
@@ -56,149 +56,102 @@ FoldEngine::FoldEngine(const FoldTable& table) {
       group_of_row.push_back(g);
     }
   }
-  // The rows a character can match are those of its group whose key begins with it.
-  auto candidates = [&](unsigned char c, int c2) {
+  // The rows a character can match: those of its group whose key begins with it.
+  auto candidates = [&](unsigned c, int c2) {
     std::vector<Row> out;
     for (std::size_t i = 0; i < all.size(); ++i) {
       const Row& row = all[i];
-      if (group_of_row[i] != fold_group(c) || row.key[0] != c) continue;
+      if (group_of_row[i] != fold_group(static_cast<unsigned char>(c)) || row.key[0] != c)
+        continue;
       if (c2 >= 0 && (row.key_length < 2 || row.key[1] != c2)) continue;
       out.push_back(row);
     }
     return out;
   };
-  auto add = [&](const std::vector<Row>& rows, Step& step) {
-    if (step.kind != kRows) return;
-    step.index = static_cast<uint16_t>(rows_.size());
-    rows_.insert(rows_.end(), rows.begin(), rows.end());
-  };
+  constexpr uint32_t kSlowOne = uint32_t{1} << 24;  // no candidates: copy one byte
 
-  for (int b = 0; b < 256; ++b) {
-    const auto c = static_cast<unsigned char>(b);
-    Step& step = first_[c];
-    if (c == 0) {
-      step.kind = kEnd;
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c == 0 || lead_index(c) < kLeadBytes) {
+      singles_[c] = kSlowOne;  // the terminator (lead bytes never look here)
     } else if (c == ' ') {
-      step.kind = kSkip;
-    } else if (in_run(c)) {
-      step.kind = kRun;
-    } else if (!fold_lead_byte(c)) {
-      const std::vector<Row> rows = candidates(c, -1);
-      step = step_for(rows, 1);
-      add(rows, step);
-    } else if (candidates(c, -1).empty()) {
-      step.kind = kCopy2;
+      singles_[c] = output(' ', 0, 0);  // skipped
+    } else if (fold_group(static_cast<unsigned char>(c)) < 0) {
+      singles_[c] = output(c, 0, 1);  // 0x2F-0x5A: copied without lookup
     } else {
-      step.kind = kSub;
-      step.index = static_cast<uint16_t>(sub_.size());
-      Table sub;
-      for (int b2 = 0; b2 < 256; ++b2) {
-        const std::vector<Row> rows = candidates(c, b2);
-        sub[b2] = step_for(rows, 2);
-        add(rows, sub[b2]);
-      }
-      sub_.push_back(sub);
+      singles_[c] = entry_for(candidates(c, -1), c, 0, 1);
     }
+  }
+  for (unsigned c = 0; c < 256; ++c) {
+    if (lead_index(c) >= kLeadBytes) continue;
+    uint32_t* row = &pairs_[lead_index(c) * 256];
+    const bool has_rows = !candidates(c, -1).empty();
+    row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself
+    for (unsigned c2 = 1; c2 < 256; ++c2)
+      row[c2] = has_rows ? entry_for(candidates(c, static_cast<int>(c2)), c, c2, 2)
+                         : output(c, c2, 2);
   }
 }
 
-// Tries the candidate rows of a character in stored order; without a match the
+// The rare characters: tries the candidate rows in stored order; without a match the
 // character is copied (a lead byte alone when the terminator follows it).
-const unsigned char* FoldEngine::try_rows(const Step& step, const unsigned char* s,
-                                          unsigned char*& d) const {
-  for (std::size_t i = step.index; i < std::size_t{step.index} + step.row_count; ++i) {
+FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char* s,
+                                            unsigned char* d) const {
+  const std::size_t first = entry & 0xFFFF;
+  const std::size_t count = entry >> 16 & 0xFF;
+  const std::size_t length = entry >> 24;
+  for (std::size_t i = first; i < first + count; ++i) {
     const Row& row = rows_[i];
     std::size_t k = 0;
     while (k < row.key_length && row.key[k] == s[k]) ++k;  // stops at the terminator
     if (k < row.key_length) continue;
     if (row.replacement_length > 0) d[0] = row.replacement[0];
     if (row.replacement_length > 1) d[1] = row.replacement[1];
-    d += row.replacement_length;
-    return s + row.key_length;
+    return {s + row.key_length, d + row.replacement_length};
   }
   d[0] = s[0];
-  if (step.key_length == 2) {  // a lead byte's pair; s[1] is never the terminator here
-    d[1] = s[1];
-    d += 2;
-    return s + 2;
-  }
-  d += 1;
-  return s + 1;
+  if (length == 2) d[1] = s[1];
+  return {s + length, d + length};
 }
 
 void FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
+  const uint32_t* const singles = singles_;
+  const uint32_t* const pairs = pairs_.data();
+  // The source advances by a fixed step on each branch (2 after a lead byte, else 1), so
+  // the next character is read before this one's entry is in. The output bytes are
+  // stored without a test and d advances by their number: d never passes s, and a byte
+  // is stored only where the source has been read already, so dest may be src.
   for (;;) {
-    const unsigned char c = *s;
-    const Step& step = first_[c];
-    switch (step.kind) {
-      case kEnd:
-        *d = 0;
-        return;
-      case kSkip:
-        ++s;
-        break;
-      case kRun: {
-        const unsigned char* e = s + 1;
-        while (in_run(*e)) ++e;
-        const std::size_t n = static_cast<std::size_t>(e - s);
-        if (d != s) std::memmove(d, s, n);
-        d += n;
-        s = e;
-        break;
+    const unsigned c = s[0];
+    const unsigned lead = lead_index(c);
+    if (lead < kLeadBytes) {
+      const uint32_t e = pairs[lead * 256 + s[1]];  // s[1] is at most the terminator
+      if (e >> 24) [[unlikely]] {
+        const Positions next = slow_step(e, s, d);
+        s = next.s;
+        d = next.d;
+        continue;
       }
-      case kCopy1:
-        *d++ = c;
-        ++s;
-        break;
-      case kCopy2: {
-        const unsigned char c2 = s[1];
-        if (c2 == 0) {
-          *d++ = c;
-          ++s;
-          break;
+      d[0] = static_cast<unsigned char>(e);
+      d[1] = static_cast<unsigned char>(e >> 8);
+      d += e >> 16;
+      s += 2;
+    } else {
+      const uint32_t e = singles[c];
+      if (e >> 24) [[unlikely]] {
+        if (c == 0) {
+          *d = 0;
+          return;
         }
-        d[0] = c;
-        d[1] = c2;
-        d += 2;
-        s += 2;
-        break;
+        const Positions next = slow_step(e, s, d);
+        s = next.s;
+        d = next.d;
+        continue;
       }
-      case kReplace:
-        // A one-byte key has at most a one-byte replacement, so d[1] is never written
-        // over an unread source byte.
-        d[0] = step.replacement[0];
-        if (step.replacement_length > 1) d[1] = step.replacement[1];
-        d += step.replacement_length;
-        ++s;
-        break;
-      case kRows:
-        s = try_rows(step, s, d);
-        break;
-      case kSub: {
-        const unsigned char c2 = s[1];
-        if (c2 == 0) {  // a lone lead byte before the terminator
-          *d++ = c;
-          ++s;
-          break;
-        }
-        const Step& pair = sub_[step.index][c2];
-        if (pair.kind == kCopy2) {
-          d[0] = c;
-          d[1] = c2;
-          d += 2;
-          s += 2;
-        } else if (pair.kind == kReplace) {
-          d[0] = pair.replacement[0];
-          d[1] = pair.replacement[1];
-          d += pair.replacement_length;
-          s += 2;
-        } else {
-          s = try_rows(pair, s, d);
-        }
-        break;
-      }
+      d[0] = static_cast<unsigned char>(e);  // a one-byte key has a one-byte replacement
+      d += e >> 16;
+      s += 1;
     }
   }
 }

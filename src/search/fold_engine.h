@@ -1,9 +1,8 @@
 // The fast form of a fold table: the stored rows turned once into direct lookups, so a
-// character costs one or two table reads instead of a scan of its group. Gives the same
-// result as fold_reference for every text.
+// character costs one table read instead of a scan of its group. Gives the same result
+// as fold_reference for every text.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,39 +18,30 @@ class FoldEngine {
   void apply(char* dest, const char* src) const;
 
  private:
-  enum Kind : uint8_t {
-    kEnd,      // the terminating zero
-    kSkip,     // a space
-    kRun,      // 0x2F-0x5A: copied without lookup
-    kCopy1,    // a one-byte character without rows
-    kCopy2,    // a lead byte without rows: the pair is copied
-    kReplace,  // exactly one row, whose key is this character
-    kRows,     // rows with longer keys begin here: try them in stored order
-    kSub,      // a lead byte with rows: look at the second byte
-  };
-  struct Step {
-    Kind kind = kCopy1;
-    uint8_t key_length = 0;
-    uint8_t replacement_length = 0;
-    uint8_t replacement[2] = {0, 0};
-    uint8_t row_count = 0;
-    uint16_t index = 0;  // sub-table for kSub, first candidate row for kRows
-  };
+  // What one character does, packed in 32 bits: bytes 0 and 1 the output bytes (the
+  // character itself when it passes unchanged), byte 2 their number, byte 3 zero. The
+  // rare cases have byte 3 set to the character's length (1 or 2) and take the slow
+  // path: bytes 0-1 then hold the first candidate row in rows_ and byte 2 the number
+  // of candidates. They are the terminator, a lead byte before it, and characters that
+  // begin keys of more than one character.
   struct Row {
     uint8_t key[4];
     uint8_t key_length;
     uint8_t replacement[2];
     uint8_t replacement_length;
   };
-  using Table = std::array<Step, 256>;
 
-  Step step_for(const std::vector<Row>& candidates, int char_length) const;
-  const unsigned char* try_rows(const Step& step, const unsigned char* s,
-                                unsigned char*& d) const;
+  uint32_t entry_for(const std::vector<Row>& candidates, unsigned c, unsigned c2, int length);
+  struct Positions {
+    const unsigned char* s;
+    unsigned char* d;
+  };
+  // Taken and given by value, so that the loop keeps both positions in registers.
+  Positions slow_step(uint32_t entry, const unsigned char* s, unsigned char* d) const;
 
-  Table first_;
-  std::vector<Table> sub_;
-  std::vector<Row> rows_;
+  uint32_t singles_[256];              // one-byte characters, by byte
+  std::vector<uint32_t> pairs_;        // two-byte characters, by lead index * 256 + second
+  std::vector<Row> rows_;              // candidates of the slow path, in stored order
 };
 
 // The engines of the two tables, built on first use.

@@ -75,6 +75,25 @@ TEST(FoldForMatch, InPlaceEqualsCopy) {
   }
 }
 
+// Lead bytes are 0x81-0x9F and 0xE0-0xFF: the byte after one is copied with it, even a
+// space. 0x80 and 0xA0 are one-byte characters, so a space after them is dropped.
+TEST(FoldForMatch, LeadBytesTakeTheNextByte) {
+  struct Case { std::string src; std::string want; };
+  const Case cases[] = {
+      {"\x80 a", "\x80" "A"},
+      {"\xA0 a", "\xA0" "A"},
+      {"\xFD a", "\xFD A"},
+      {"\xFF a", "\xFF A"},
+      {"\x88 a", "\x88 A"},
+      {"\x81 \x40", "\x81 \x40"},        // no full-width space: the pair is 0x81 0x20
+      {"\x83\x65 \x83\x42", "\xC3\xB2"},  // テ ィ: the space parts the two kana
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.src));
+    EXPECT_EQ(fold(c.src), c.want);
+  }
+}
+
 // A text that ends in a lone lead byte: only the lead byte is copied, and nothing past
 // the terminator is read (the heap buffer ends there; the sanitizer checks).
 TEST(FoldAndStrip, LoneLeadByteAtTheEnd) {
