@@ -231,6 +231,22 @@ TEST(IndexSearch, VanishedDataFilesEndTheWalk) {
   for (const auto& hit : hits) EXPECT_EQ(hit.first, 0);
 }
 
+// A damaged index file with a line far longer than any folded field: the line is cut,
+// and the records behind it still read their own lines.
+TEST(IndexSearch, OverlongIndexLineKeepsFilesInStep) {
+  IndexFixture f(kMovies);
+  add_files(f, {kMovies, {0, 1}, movie_record});
+  const std::vector<Criterion> criteria = {{0, "TITLE1"}};
+  const Hits sequential = search(f, criteria);
+  build_all_indexes(f);
+  std::string index = f.dir.read("MOVIIDX1.VLD");
+  const std::string line = "\r\nTITLE5\r\n";
+  index.replace(index.find(line), line.size(), "\r\nTITLE5" + std::string(5000, 'Z') + "\r\n");
+  f.dir.write("MOVIIDX1.VLD", index);
+  EXPECT_EQ(search(f, criteria), sequential);
+  ASSERT_TRUE(used_index(f));
+}
+
 // The files exist when the search is chosen but one cannot be opened: the data files are
 // searched instead, with the same result.
 TEST(IndexSearch, UnopenableIndexFallsBackToDataFiles) {
