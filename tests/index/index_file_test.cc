@@ -219,10 +219,19 @@ TEST(BuildIndexes, RecordsAcrossWindows) {
     records.push_back(record_text({"T" + std::to_string(r), "C", "ID", std::string(1700 + 37 * r, 'b')}));
   }
   f.add_data_file(0, records);
+  // File 1: record 1 starts 5 bytes before the end of the first window, so the window
+  // holds only the start of its first line.
+  std::vector<std::string> cut = {record_text({"T0", "C", "ID", ""})};
+  cut[0] = record_text({"T0", "C", "ID", std::string(49995 - 1000 - cut[0].size(), 'b')});
+  cut.push_back(record_text({"LONGTITLE1", "C", "ID"}));
+  f.add_data_file(1, cut);
+  ASSERT_EQ(data_file_bytes(cut).find("LONGTITLE1"), 49995u);
   mark(f.session, 1);
   build_indexes(f.session);
-  std::string want = "100\r\n";
+  std::string want = "200\r\n";
   for (int r = 0; r < 100; ++r) want += "T" + std::to_string(r) + "\r\n";
+  want += "T0\r\nLONGTITLE1\r\n";
+  for (int r = 2; r < 100; ++r) want += "\r\n";
   EXPECT_EQ(f.dir.read("ZATUIDX1.VLD"), want);
 }
 
