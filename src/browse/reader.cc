@@ -98,7 +98,9 @@ constexpr ReaderLayout kLayouts[] = {
 };
 
 // Commands of the reader's own prompt.
-enum class Command : uint8_t { kNone, kBack, kForm, kMain, kRestart, kSubMenu, kMemo, kStop, kNext };
+enum class Command : uint8_t {
+  kNone, kBack, kForm, kMain, kRestart, kSubMenu, kMemo, kStop, kNext
+};
 
 ReaderCommand as_reader_command(Command c) {
   switch (c) {
@@ -348,7 +350,8 @@ void read_hits(Session& s) {
   ReaderCommand c = show_record(s, hits.position);
   while (c == ReaderCommand::kNone) {
     put_text(s, t::kNavPrompt);
-    const uint8_t answer = prompt_command(s, "MSFBNRHQmsfbnrhq", hits.hit_count, ReturnMeans::kNext);
+    const uint8_t answer =
+        prompt_command(s, "MSFBNRHQmsfbnrhq", hits.hit_count, ReturnMeans::kNext);
     switch (answer) {
       case 'N':
         if (hits.position >= hits.hit_count) {

@@ -80,8 +80,8 @@ std::string list_line(Session& s, int p, uint8_t f, uint8_t r) {
     case kTrivia: {
       const std::string title = head.field(0);
       return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p,
-                    title_or_first(head, title, title + " (" + head.narrowed(1) + ")", 52).c_str(), f,
-                    r);
+                    title_or_first(head, title, title + " (" + head.narrowed(1) + ")", 52).c_str(),
+                    f, r);
     }
     default:
       return std::string();
@@ -99,10 +99,17 @@ uint32_t last_position(const HitList& hits) {
 bool leave_list(Session& s, uint8_t answer) {
   uint8_t next;
   switch (answer) {
-    case 'F': next = s.return_screen; break;
-    case 'S': next = SCREEN_DB_MENU; break;
-    case 'M': next = SCREEN_MAIN_MENU; break;
-    default: return false;
+    case 'F':
+      next = s.return_screen;
+      break;
+    case 'S':
+      next = SCREEN_DB_MENU;
+      break;
+    case 'M':
+      next = SCREEN_MAIN_MENU;
+      break;
+    default:
+      return false;
   }
   s.screen_state = next;
   put_text(s, "\n");
@@ -120,8 +127,8 @@ void draw_list_page(Session& s) {
     put_text(s, texts::kListHeaders[s.database_id]);
   }
   const uint32_t last = last_position(hits);
-  for (uint32_t p = hits.position; p < hits.position + static_cast<uint32_t>(kPageSize) && p <= last;
-       ++p) {
+  for (uint32_t p = hits.position;
+       p < hits.position + static_cast<uint32_t>(kPageSize) && p <= last; ++p) {
     const uint8_t r = hits.record_indices[p - 1];
     if (r == kEndMark) break;
     const uint8_t f = hits.file_numbers[p - 1];
@@ -162,7 +169,8 @@ void show_result_list(Session& s) {
         if (hits.position == 1) {
           put_text(s, texts::kListNoPrevious);
         } else {
-          hits.position = hits.position > kPageSize ? static_cast<uint16_t>(hits.position - kPageSize) : 1;
+          hits.position =
+              hits.position > kPageSize ? static_cast<uint16_t>(hits.position - kPageSize) : 1;
           draw_list_page(s);
         }
         continue;

@@ -18,9 +18,7 @@ namespace {
 constexpr off_t kBlockStart = static_cast<off_t>(kMemoDirectorySize);
 constexpr int kNoBlock = -1;
 
-off_t block_offset(int block) {
-  return kBlockStart + static_cast<off_t>(kMemoBlockSize) * block;
-}
+off_t block_offset(int block) { return kBlockStart + static_cast<off_t>(kMemoBlockSize) * block; }
 
 bool valid_file_number(int f) { return f >= 0 && f < 100; }
 

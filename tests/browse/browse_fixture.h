@@ -18,9 +18,7 @@ namespace veldor::testing {
 
 class BrowseFixture : public ::testing::Test {
  protected:
-  BrowseFixture() : files(make_posix_files()), s(console, *files) {
-    s.data_dir = dir.path();
-  }
+  BrowseFixture() : files(make_posix_files()), s(console, *files) { s.data_dir = dir.path(); }
 
   // Makes `db` the current database with `data_files` files counted, and sizes the list.
   void use(uint8_t db, int data_files = 1) {
@@ -39,7 +37,8 @@ class BrowseFixture : public ::testing::Test {
   // Hits (file, slot) appended in order, owned by the current database.
   void fill_hits(int count, int file = 0) {
     clear_hits(s.hits, s.largest_count);
-    for (int i = 0; i < count; ++i) append_hit(s.hits, static_cast<uint8_t>(file), static_cast<uint8_t>(i));
+    for (int i = 0; i < count; ++i)
+      append_hit(s.hits, static_cast<uint8_t>(file), static_cast<uint8_t>(i));
     s.hits.owner = s.database_id;
   }
 

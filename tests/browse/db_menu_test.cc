@@ -29,11 +29,11 @@ TEST_F(DatabaseMenuTest, DrawsTheBoxAndFollowsTheAnswer) {
     size_t wrong_messages;
   };
   const Case cases[] = {
-      {"1\r", SCREEN_SEARCH_FORM, 0},  {"2\r", SCREEN_READ_NEWEST, 0},
-      {"3\r", SCREEN_READ_OLDEST, 0},  {"4\r", SCREEN_COMMENT_SEARCH, 0},
-      {"５\r", SCREEN_INDEX_MENU, 0},  {"6\r5\r", SCREEN_INDEX_MENU, 1},
+      {"1\r", SCREEN_SEARCH_FORM, 0},      {"2\r", SCREEN_READ_NEWEST, 0},
+      {"3\r", SCREEN_READ_OLDEST, 0},      {"4\r", SCREEN_COMMENT_SEARCH, 0},
+      {"５\r", SCREEN_INDEX_MENU, 0},      {"6\r5\r", SCREEN_INDEX_MENU, 1},
       {"\r0\r1\r", SCREEN_SEARCH_FORM, 2},  // Return alone and 0 are wrong answers
-      {"f\r", SCREEN_MAIN_MENU, 0},    {"Ｍ\r", SCREEN_MAIN_MENU, 0},
+      {"f\r", SCREEN_MAIN_MENU, 0},        {"Ｍ\r", SCREEN_MAIN_MENU, 0},
       {"H\r2\r", SCREEN_READ_NEWEST, 0},
   };
   use(kCooking);
@@ -50,15 +50,15 @@ TEST_F(DatabaseMenuTest, DrawsTheBoxAndFollowsTheAnswer) {
     EXPECT_EQ(count_of(console.screen, sj("番号またはコマンド(M,F,H,Q)=")),
               1 + c.wrong_messages + (c.keys[0] == 'H'));
   }
-  const std::string box = sj(
-      "+---- 料理データベース メニュー ----+\n"
-      "|    1. 通常検索                    |\n"
-      "|    2. 新しいものからすべて読む    |\n"
-      "|    3. 古いものからすべて読む      |\n"
-      "|    4. すべてのコメントを検索      |\n"
-      "|    5. インデックスの設定　　      |\n"
-      "+-----------------------------------+\n\n"
-      "番号またはコマンド(M,F,H,Q)=");
+  const std::string box =
+      sj("+---- 料理データベース メニュー ----+\n"
+         "|    1. 通常検索                    |\n"
+         "|    2. 新しいものからすべて読む    |\n"
+         "|    3. 古いものからすべて読む      |\n"
+         "|    4. すべてのコメントを検索      |\n"
+         "|    5. インデックスの設定　　      |\n"
+         "+-----------------------------------+\n\n"
+         "番号またはコマンド(M,F,H,Q)=");
   EXPECT_NE(console.screen.find(box), std::string::npos) << u8(console.screen);
   EXPECT_EQ(s.index_checked[kCooking], 1);
 }

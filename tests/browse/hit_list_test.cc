@@ -70,7 +70,8 @@ TEST(HitList, ClearingLeavesNothingOfALongerList) {
   HitList list;
   ASSERT_TRUE(list.allocate(300));
   clear_hits(list, 300);
-  for (int i = 0; i < 300; ++i) append_hit(list, static_cast<uint8_t>(i / 100), static_cast<uint8_t>(i % 100));
+  for (int i = 0; i < 300; ++i)
+    append_hit(list, static_cast<uint8_t>(i / 100), static_cast<uint8_t>(i % 100));
   ASSERT_EQ(list.hit_count, 300);
   list.position = 41;
   clear_hits(list, 300);

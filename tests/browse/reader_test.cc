@@ -69,7 +69,7 @@ TEST_F(ReaderTest, NavigationStepsThroughHitsAndLeaves) {
       {"C\rB\rC\rR\rS\r", 2, SCREEN_DB_MENU, 1, nullptr},
       {"C\r3\rF\r", 1, SCREEN_RESULT_LIST, 3, nullptr},
       {"C\r4\rC\rF\r", 2, SCREEN_RESULT_LIST, 2, nullptr},  // 4 is beyond the list
-      {"\r\r\rs\r", 1, SCREEN_DB_MENU, 2, nullptr},        // N through a record, then the next
+      {"\r\r\rs\r", 1, SCREEN_DB_MENU, 2, nullptr},         // N through a record, then the next
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -83,7 +83,8 @@ TEST_F(ReaderTest, NavigationStepsThroughHitsAndLeaves) {
     if (c.want_screen != 0) EXPECT_EQ(s.screen_state, c.want_screen);
     EXPECT_EQ(s.hits.position, c.want_position);
     if (c.message) {
-      EXPECT_TRUE(console.screen.ends_with(sj(std::string(c.message) + kNavPrompt))) << u8(console.screen);
+      EXPECT_TRUE(console.screen.ends_with(sj(std::string(c.message) + kNavPrompt)))
+          << u8(console.screen);
     }
   }
 }
@@ -143,8 +144,8 @@ TEST_F(ReaderTest, RecordThatIsGoneShowsLabelsOnly) {
     run(read_hits, "\r");
     EXPECT_TRUE(ended);
     EXPECT_EQ(console.screen,
-              sj("\n" + kRule + "料理：\n分類：\nＩＤ：\nMEMO：\n\n" + kRule + kReaderPrompt + "\n" +
-                 "\x1b[A" + std::string(43, ' ') + "\r" + kNavPrompt))
+              sj("\n" + kRule + "料理：\n分類：\nＩＤ：\nMEMO：\n\n" + kRule + kReaderPrompt +
+                 "\n" + "\x1b[A" + std::string(43, ' ') + "\r" + kNavPrompt))
         << u8(console.screen);
   }
 }

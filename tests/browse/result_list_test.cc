@@ -13,15 +13,14 @@
 namespace veldor {
 namespace {
 
-using testing::sj_record;
 using testing::sj;
+using testing::sj_record;
 using testing::u8;
 
 const char kPrompt[] = "\n番号またはコマンド(M,S,F,N,B,H,Q)=";
 const char kNoNext[] = "\n次のデータは、ありません\n";
 const char kNoPrevious[] = "\n前のデータは、ありません\n";
-const char kCookingHeader[] =
-    "番号 ------ 料理名 --------------------------------------- Serial\n";
+const char kCookingHeader[] = "番号 ------ 料理名 --------------------------------------- Serial\n";
 
 size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -73,7 +72,12 @@ TEST_F(ResultListTest, PagesForwardAndBack) {
     const char* message;  // shown once after the last page, then the prompt again
   };
   const Case cases[] = {
-      {"45 hits, Return and N", 45, 1, "\rN\rN\r", {range(1, 20), range(21, 40), range(41, 45)}, kNoNext},
+      {"45 hits, Return and N",
+       45,
+       1,
+       "\rN\rN\r",
+       {range(1, 20), range(21, 40), range(41, 45)},
+       kNoNext},
       {"exactly 20", 20, 1, "N\r", {range(1, 20)}, kNoNext},
       {"21 shows hit 21 alone", 21, 1, "n\r", {range(1, 20), {21}}, nullptr},
       {"B on the first page", 45, 1, "B\r", {range(1, 20)}, kNoPrevious},
@@ -92,9 +96,11 @@ TEST_F(ResultListTest, PagesForwardAndBack) {
     if (c.message) {
       // The message does not redraw the page: the prompt follows at once.
       EXPECT_EQ(count_of(console.screen, sj(c.message)), 1u);
-      EXPECT_TRUE(console.screen.ends_with(sj(std::string(c.message) + kPrompt))) << u8(console.screen);
+      EXPECT_TRUE(console.screen.ends_with(sj(std::string(c.message) + kPrompt)))
+          << u8(console.screen);
     } else {
-      EXPECT_EQ(count_of(console.screen, sj(kNoNext)) + count_of(console.screen, sj(kNoPrevious)), 0u);
+      EXPECT_EQ(count_of(console.screen, sj(kNoNext)) + count_of(console.screen, sj(kNoPrevious)),
+                0u);
     }
   }
 }
@@ -107,9 +113,8 @@ TEST_F(ResultListTest, LeavingCommandsAndForeignList) {
   };
   const Case cases[] = {
       {"F\r", kCooking, SCREEN_SEARCH_FORM},  // back where the list came from
-      {"s\r", kCooking, SCREEN_DB_MENU},
-      {"ｍ\r", kCooking, SCREEN_MAIN_MENU},
-      {"x", kMusic, SCREEN_SEARCH_FORM},      // a list of another database
+      {"s\r", kCooking, SCREEN_DB_MENU},      {"ｍ\r", kCooking, SCREEN_MAIN_MENU},
+      {"x", kMusic, SCREEN_SEARCH_FORM},  // a list of another database
       {"x", kNoDatabase, SCREEN_SEARCH_FORM},
   };
   for (const Case& c : cases) {
@@ -165,7 +170,8 @@ TEST_F(TitleColumnTest, ColumnsPerDatabase) {
       {"books: author narrowed, year cut to 4", kBooks,
        sj_record({"Book", "", "", "ＡＢＣ　ＤＥ", "", "", "1990/05/01", "", "", "", "", ""}),
        "   1. Book / ABC　DE" + std::string(30, ' ') + "  (1990) [0000]\n"},
-      {"places", kPlaces, sj_record({"Temple", "寺社", "京都府", "", "", "", "", "", "", "", "", ""}),
+      {"places", kPlaces,
+       sj_record({"Temple", "寺社", "京都府", "", "", "", "", "", "", "", "", ""}),
        "   1. Temple" + std::string(36, ' ') + " 寺 京都府 [0000]\n"},
       {"trivia: category narrowed", kTrivia, sj_record({"ABC", "ニュース", ""}),
        "   1. ABC (ﾆｭｰｽ)" + std::string(42, ' ') + " [0000]\n"},
@@ -223,7 +229,8 @@ TEST_F(TitleColumnTest, MissingFileOrRecordShowsEmptyColumns) {
     s.hits.owner = c.db;
     console.screen.clear();
     draw_list_page(s);
-    EXPECT_TRUE(console.screen.ends_with("   1. " + c.blank + " [0703]\n   2. " + c.blank + " [0100]\n"))
+    EXPECT_TRUE(
+        console.screen.ends_with("   1. " + c.blank + " [0703]\n   2. " + c.blank + " [0100]\n"))
         << u8(console.screen);
   }
 }

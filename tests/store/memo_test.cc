@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "shell/session.h"
 #include "support/faulty_files.h"
 #include "support/scripted_console.h"
-#include "shell/session.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
 
@@ -142,8 +142,7 @@ TEST_F(MemoTest, DirectoryReadsMissingShortAndDamagedFiles) {
       {"negative entry", directory_bytes({{0, -7}}) + memo_block, 0, ""},
       {"entry beyond the file", directory_bytes({{0, 9}}) + memo_block, 0, ""},
       {"short block", directory_bytes({{0, 0}}) + memo_block.substr(0, 250), 0, "memo"},
-      {"entry without terminator",
-       directory_bytes({{0, 0}}) + std::string(kMemoBlockSize, 'Z'), 0,
+      {"entry without terminator", directory_bytes({{0, 0}}) + std::string(kMemoBlockSize, 'Z'), 0,
        "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
   };
   for (const Case& c : cases) {
@@ -189,8 +188,9 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndWithdrawsTheEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir fresh;
-    if (c.existing) fresh.write(kMemoFile, directory_bytes({{0, 0}, {5, 1}}) + block_with(1, "old") +
-                                               block_with(2, "five"));
+    if (c.existing)
+      fresh.write(kMemoFile,
+                  directory_bytes({{0, 0}, {5, 1}}) + block_with(1, "old") + block_with(2, "five"));
     FaultyFiles faulty(*files);
     ScriptedConsole con("k");
     Session t(con, faulty);
