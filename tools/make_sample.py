@@ -215,7 +215,7 @@ def book(rng, n):
     y = year(rng)
     price = str(rng.randint(40, 480) * 10)
     return [BOOK_TITLES[n % len(BOOK_TITLES)] + ('' if n < 20 else '（%s）' % full_width(str(n // 20 + 1))),
-            rng.choice(['', '', '〜はじめての人のために〜', '新装版', '上巻', '下巻']),
+            rng.choice(['', '', '～はじめての人のために～', '新装版', '上巻', '下巻']),
             codes(rng, BOOK_GENRES, 3), names(rng, 1, 3), rng.choice(PUBLISHERS),
             (full_width(price) if rng.random() < 0.3 else price) + '円',
             y and '%s/%02d/%02d' % (y, rng.randint(1, 12), rng.randint(1, 28)),

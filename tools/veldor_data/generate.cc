@@ -220,16 +220,22 @@ class RecordWriter {
                   'A' + r_.below(26), r_.below(100000));
     return text;
   }
-  // Body lines until the record holds about `target` bytes; now and then a long line.
+  // Body lines until the record holds about `target` bytes, never more than kMostBytes;
+  // now and then a long line.
   void body(size_t target) {
+    constexpr size_t kMostBytes = 3072 - 4;  // room for the terminator
     while (record_.size() < target) {
       std::string text;
       const int sentences = r_.chance(8) ? 12 : 1 + r_.below(2);
       for (int i = 0; i < sentences; ++i) {
         const std::string& s = r_.pick(w_.sentences);
-        if (text.size() + s.size() > kMaxLineBytes) break;
+        if (text.size() + s.size() > kMaxLineBytes ||
+            record_.size() + text.size() + s.size() + 2 > kMostBytes) {
+          break;
+        }
         text += s;
       }
+      if (text.empty()) break;
       line(text);
     }
   }
@@ -271,7 +277,9 @@ std::string make_record(uint8_t id, const Words& w, Random& r) {
       out.line(out.names(1, 3));
       out.line(out.codes(w.music_genres, 2));
       const std::string y = out.year();
-      out.line(y.empty() ? y : y + "/" + std::to_string(1 + r.below(12)));
+      char month[8];
+      std::snprintf(month, sizeof month, "/%02d", 1 + r.below(12) % 12);
+      out.line(y.empty() ? y : y + month);
       out.line(out.id());
       break;
     }

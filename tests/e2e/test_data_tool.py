@@ -1,0 +1,225 @@
+"""The data tool: pack and unpack round trips, every refusal, the directory check and the
+generator, all through the built veldor-data."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import DATA_TOOL, SOURCE_DIR
+
+DATA_SOURCES = os.path.join(SOURCE_DIR, 'data')
+MOVIE_GENRES = set('人間 家族 恋愛 青春 子供 笑い 社会 宗教 歴史 西部 時代 アクション パニック 警察 戦争 音楽 '
+                   '推理 スポーツ ＳＦ ホラー ファンタ 動物 暗黒 ポルノ 他ドラマ 記録 アニメ 芸術 マリン ＴＶ'.split())
+
+
+def tool(*args, stdin=None):
+    return subprocess.run([DATA_TOOL] + [str(a) for a in args], capture_output=True, input=stdin,
+                          timeout=120)
+
+
+def cooking(title, body='本文'):
+    return '%s\n和\nID1\n%s\n--\n' % (title, body)
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def header_offsets(data):
+    return [int(data[8 * i:8 * i + 8]) - 1 for i in range(100)]
+
+
+class DataToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix='veldor-tool-') + '/'
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def source(self, text, name='src.txt'):
+        path = os.path.join(self.dir, name)
+        with open(path, 'wb') as f:
+            f.write(text.encode('utf-8') if isinstance(text, str) else text)
+        return path
+
+    def out(self):
+        path = os.path.join(self.dir, 'out')
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def test_help(self):
+        r = tool('--help')
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b'veldor-data pack --db', r.stdout)
+        self.assertNotEqual(tool('frobnicate').returncode, 0)
+
+    def test_sample_sources_round_trip(self):
+        by_db = {}
+        for name in sorted(os.listdir(DATA_SOURCES)):
+            m = re.match(r'^([a-z]+)-(\d+)\.txt$', name)
+            if m:
+                by_db.setdefault(m.group(1), []).append((int(m.group(2)), name))
+        self.assertEqual(sorted(by_db), ['books', 'cooking', 'movies', 'music', 'places', 'trivia'])
+        self.assertGreaterEqual(len(by_db['movies']), 2)  # a gap in the numbering
+        out = self.out()
+        for db, sources in by_db.items():
+            expected = b''
+            for first, name in sorted(sources):
+                path = os.path.join(DATA_SOURCES, name)
+                r = tool('pack', '--db', db, '--first', first, path, '-o', out)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                expected += read(path)
+            with self.subTest(db=db):
+                r = tool('unpack', '--db', db, out)
+                self.assertEqual(r.returncode, 0)
+                self.assertEqual(r.stdout, expected)
+        self.assertIn('MOVI0003.VLD', os.listdir(out))
+        self.assertNotIn('MOVI0002.VLD', os.listdir(out))
+        r = tool('check', out)
+        self.assertEqual(r.returncode, 0, r.stdout)
+
+    def test_sample_script_reproduces_the_committed_sources(self):
+        subprocess.run(['python3', os.path.join(SOURCE_DIR, 'tools', 'make_sample.py'), self.dir],
+                       check=True)
+        for name in os.listdir(DATA_SOURCES):
+            if name.endswith('.txt'):
+                with self.subTest(name=name):
+                    self.assertEqual(read(os.path.join(self.dir, name)),
+                                     read(os.path.join(DATA_SOURCES, name)))
+
+    def test_refusals_name_the_line_and_write_nothing(self):
+        big_record = '料理\n和\nID\n' + ('x' * 998 + '\n') * 50 + '--\n'
+        cases = [
+            ('character without a CP932 form', cooking('a') + '寿司\n和\nID\n絵文字\U0001F600\n--\n',
+             'src.txt:9: character U+1F600 has no Shift-JIS (CP932) form'),
+            ('invalid UTF-8', cooking('a').encode() + b'\xff\xfe\n\n\n--\n', 'src.txt:6: invalid UTF-8'),
+            ('line over 998 bytes', cooking('a', 'あ' * 499 + 'x'), 'src.txt:4: line of 999 bytes'),
+            ('record of 50000 bytes', cooking('a') + big_record,
+             'src.txt:6: record of 50018 bytes in Shift-JIS (at most 49999)'),
+            ('missing terminator', cooking('a') + '寿司\n和\nID\n本文\n',
+             'src.txt:6: last record has no terminator line "--"'),
+            ('record shorter than its fields', '寿司\n和\n--\n',
+             'src.txt:1: record of 2 lines before its terminator; cooking records need at least 3'),
+            ('end-of-file mark', cooking('a\x1ab'), 'src.txt:1: control byte 0x1A'),
+            ('lone CR', cooking('a\rb'), 'src.txt:1: control byte 0x0D'),
+            ('refused after 150 good records', ''.join(cooking('r%d' % i) for i in range(150)) +
+             cooking('\U0001F600'), 'src.txt:751: character U+1F600'),
+        ]
+        for what, text, message in cases:
+            with self.subTest(what):
+                out = self.out()
+                r = tool('pack', '--db', 'cooking', self.source(text), '-o', out)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message.encode(), r.stderr)
+                self.assertIn(b'no data file written', r.stderr)
+                self.assertEqual(os.listdir(out), [])
+
+    def test_file_numbers_stop_at_99(self):
+        out = self.out()
+        text = ''.join(cooking('r%d' % i) for i in range(101))
+        r = tool('pack', '--db', 'cooking', '--first', '99', self.source(text), '-o', out)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b'beyond file number 99', r.stderr)
+        self.assertEqual(os.listdir(out), [])
+        for args in (['--db', 'recipes'], ['--db', 'cooking', '--first', '100']):
+            self.assertEqual(tool('pack', *args, self.source(text), '-o', out).returncode, 2)
+
+    def test_short_last_file_is_filled_with_empty_records(self):
+        out = self.out()
+        text = ''.join(cooking('料理%d' % i) for i in range(103))
+        r = tool('pack', '--db', 'cooking', '--first', '5', self.source(text), '-o', out)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b'COOK0006.VLD: 3 records; slots 3 to 99 hold empty records', r.stderr)
+        self.assertEqual(sorted(os.listdir(out)), ['COOK0005.VLD', 'COOK0006.VLD'])
+        data = read(os.path.join(out, 'COOK0006.VLD'))
+        offsets = header_offsets(data)
+        self.assertEqual(offsets[0], 1000)
+        self.assertEqual(data[offsets[3]:offsets[4]], b'\r\n\r\n\r\n--\r\n')
+        self.assertEqual(offsets[99] + 10, len(data))
+        unpacked = tool('unpack', '--db', 'cooking', out).stdout.decode()
+        self.assertEqual(unpacked, text + '\n\n\n--\n' * 97)
+        self.assertEqual(tool('check', out).returncode, 0)
+
+    def test_crlf_sources_and_case_variants(self):
+        out = self.out()
+        text = cooking('寿司') + cooking('天ぷら', 'ヴァ ｳﾞｧ　Ａ１')
+        tool('pack', '--db', 'cooking', self.source(text), '-o', out)
+        lf = read(os.path.join(out, 'COOK0000.VLD'))
+        os.rename(os.path.join(out, 'COOK0000.VLD'), os.path.join(out, 'cook0000.vld'))
+        r = tool('pack', '--db', 'cooking', self.source(text.replace('\n', '\r\n')), '-o', out)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(os.listdir(out), ['cook0000.vld'])  # replaced, not doubled
+        self.assertEqual(read(os.path.join(out, 'cook0000.vld')), lf)
+        self.assertIn('天ぷら\r\n和\r\nID1\r\nヴァ ｳﾞｧ　Ａ１\r\n--\r\n'.encode('cp932'), lf)
+
+    def test_check_reports_each_damage(self):
+        out = self.out()
+        good = ''.join(cooking('r%d' % i) for i in range(100))
+        tool('pack', '--db', 'cooking', self.source(good), '-o', out)
+        sound = read(os.path.join(out, 'COOK0000.VLD'))
+        r = tool('check', out)
+        self.assertEqual((r.returncode, r.stdout), (0, b'1 data files checked, 0 with faults, 0 faults\n'))
+
+        def write(name, data):
+            with open(os.path.join(out, name), 'wb') as f:
+                f.write(data)
+        offsets = header_offsets(sound)
+        write('COOK0001.VLD', sound[:600])
+        write('COOK0002.VLD', sound[:16] + b'       0' + sound[24:])
+        write('COOK0003.VLD', b'0000' + sound[4:8] + b'0000' + sound[12:])
+        cut = offsets[5] + sound[offsets[5]:].index(b'--\r\n')
+        write('COOK0004.VLD', sound[:cut] + b'xx\r\n' + sound[cut + 4:])
+        write('COOK0005.VLD', sound[:offsets[99]] + b'a\r\n' + b'b' * 999 + b'\r\nc\r\n--\r\n')
+        write('COOKMEMO.VLD', b'\xff' * 1000)  # not a data file
+        r = tool('check', out)
+        self.assertEqual(r.returncode, 1)
+        report = r.stdout.decode()
+        for line in ['COOK0001.VLD: file shorter than its 1000-byte header',
+                     'COOK0001.VLD: slot 75: offset slot pointing nowhere',
+                     'COOK0002.VLD: slot 2: offset slot pointing nowhere',
+                     'COOK0003.VLD: slot 0: offset slot running into the next slot',
+                     'COOK0004.VLD: slot 5 line 4: record without terminator line "--"',
+                     'COOK0005.VLD: slot 99 line 1: line longer than 998 bytes',
+                     '6 data files checked, 5 with faults']:
+            self.assertIn(line, report)
+        self.assertNotIn('COOK0000.VLD', report)
+        self.assertNotIn('MEMO', report)
+
+    def test_generator_is_deterministic_and_well_formed(self):
+        a, b, c = (os.path.join(self.dir, n) for n in 'abc')
+        self.assertEqual(tool('generate', '--db', 'all', '--files', 2, '--seed', 7, '-o', a).returncode, 0)
+        tool('generate', '--db', 'movies', '--files', 1, '--seed', 7, '-o', b)
+        tool('generate', '--db', 'movies', '--files', 1, '--seed', 8, '-o', c)
+        self.assertEqual(len(os.listdir(a)), 12)
+        movies = read(os.path.join(a, 'MOVI0000.VLD'))
+        self.assertEqual(read(os.path.join(b, 'MOVI0000.VLD')), movies)
+        self.assertNotEqual(read(os.path.join(c, 'MOVI0000.VLD')), movies)
+        self.assertNotEqual(read(os.path.join(a, 'MOVI0001.VLD')), movies)
+        self.assertEqual(tool('check', a).returncode, 0)
+
+        offsets = header_offsets(movies) + [len(movies)]
+        sizes = [offsets[i + 1] - offsets[i] for i in range(100)]
+        self.assertGreaterEqual(min(sizes), 1000)
+        self.assertLessEqual(max(sizes), 3100)
+        text = tool('generate', '--db', 'movies', '--files', 1, '--seed', 7, '--text').stdout.decode()
+        records = text.split('--\n')[:-1]
+        self.assertEqual(len(records), 100)
+        years = []
+        for record in records:
+            lines = record.split('\n')
+            self.assertTrue(set(lines[2].split(',')) <= MOVIE_GENRES, lines[2])
+            self.assertRegex(lines[8], r'^([0-9]+|[０-９]+)分$')
+            years.append(lines[6])
+        self.assertIn('', years)
+        self.assertTrue(all(y == '' or 1920 <= int(y) <= 1995 for y in years))
+        # The source form packs back into the same data file.
+        out = self.out()
+        tool('pack', '--db', 'movies', self.source(text), '-o', out)
+        self.assertEqual(read(os.path.join(out, 'MOVI0000.VLD')), movies)
+
+
+if __name__ == '__main__':
+    unittest.main()
