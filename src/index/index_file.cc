@@ -20,7 +20,8 @@ bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0x
 // that could not be created) makes the writer failed for good.
 class IndexWriter {
  public:
-  IndexWriter(Files& files, Handle handle) : files_(files), handle_(handle), failed_(handle == kNoHandle) {
+  IndexWriter(Files& files, Handle handle)
+      : files_(files), handle_(handle), failed_(handle == kNoHandle) {
     buffer_.reserve(kWriteChunk + 2 * kLineSize);
   }
 
@@ -125,7 +126,9 @@ void index_data_file(Session& s, int number, uint16_t line, IndexWriter& out) {
 }
 
 void remove_if_present(Session& s, const std::string& name) {
-  if (s.files.regular_exists(s.data_dir, name)) (void)s.files.remove(s.files.resolve(s.data_dir, name));
+  if (s.files.regular_exists(s.data_dir, name)) {
+    (void)s.files.remove(s.files.resolve(s.data_dir, name));
+  }
 }
 
 enum class FieldResult { kBuilt, kWriteFailed, kOutOfDataFiles };

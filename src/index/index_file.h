@@ -19,7 +19,7 @@ int year_field(uint8_t database_id);
 // True when the Shift-JIS text of a form slot (zero-terminated or filling all `size`
 // bytes) holds the character `mark`, compared character by character so that a trail
 // byte never starts a match.
-bool slot_has_mark(const char* slot, size_t size, const char* mark);
+[[nodiscard]] bool slot_has_mark(const char* slot, size_t size, const char* mark);
 
 // Builds the index file of every field whose slot (field - 1) of the search form holds
 // the mark ○, from the current database's data files. Each file is written under a

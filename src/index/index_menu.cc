@@ -37,9 +37,8 @@ void mark_fields(Session& s) {
 // Chooses or unchooses field n; built fields and the year field keep their marks.
 void toggle_field(Session& s, int field) {
   char* slot = s.form.slots[field - 1];
-  if (field == year_field(s.database_id) || slot_has_mark(slot, kSlotSize, texts::kIndexMarkBuilt)) {
-    return;
-  }
+  const bool built = slot_has_mark(slot, kSlotSize, texts::kIndexMarkBuilt);
+  if (built || field == year_field(s.database_id)) return;
   if (slot[0] != '\0') {
     slot[0] = '\0';
   } else {

@@ -2,6 +2,7 @@
 // line by line in step, one line per record, instead of the data files.
 #include "search/index_search.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -78,7 +79,7 @@ bool index_search_usable(Session& s) {
 void index_search(Session& s) {
   const int memo = memo_slot(s.database_id);
   const int year_slot = year_field(s.database_id) - 1;  // -1: no year field
-  const int highest = s.form.highest_slot < kCriterionSlots ? s.form.highest_slot : kCriterionSlots - 1;
+  const int highest = std::min<int>(s.form.highest_slot, kCriterionSlots - 1);
   const bool sorted = year_slot >= 0;
 
   // The slots to read, in test order: 0 to HighestSlot, then the year slot above it.

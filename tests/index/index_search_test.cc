@@ -178,7 +178,9 @@ TEST(IndexSearch, HitsInYearOrder) {
     int key = atoi(record.c_str() + line_start);
     if (key < 1000) key = 3000;
     EXPECT_GE(key, last_key);
-    if (key == last_key) EXPECT_LT(last_hit, hit);
+    if (key == last_key) {
+      EXPECT_LT(last_hit, hit);
+    }
     last_key = key;
     last_hit = hit;
   }
