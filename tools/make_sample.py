@@ -59,6 +59,14 @@ MOVIE_TITLES = [
     ('ﾌﾞﾙｰ･ﾊｰﾊﾞｰ', 'BLUE HARBOR'), ('少年ケンの冒険', ''), ('記録映画　日本の祭り', ''),
     ('スター・ライダー', 'STAR RIDER'), ('夜明けのジョンスン', 'JOHNSON AT DAWN'),
 ]
+# Title pieces for the records beyond the curated titles.
+TITLE_HEADS = ['遥かなる', '真夜中の', 'さらば', '愛と', '黄昏の', 'ヴァンパイアの', '風の', '最後の', '東京',
+               '銀河の', '嵐の', 'ぼくらの', 'ﾐｯﾄﾞﾅｲﾄ', '北の', '夏の日の', 'ヴィーナスと', '「約束」の',
+               '白い', '霧の', '情熱の']
+TITLE_TAILS = ['旅路', '大地', 'ララバイ', 'ブルース', '伝説', 'ヴァイオリン', 'ｴｸｽﾌﾟﾚｽ', '物語', '挽歌',
+               'ウォーズ', 'ファミリー', '休日', '海峡', 'ラプソディ', 'ｾﾚﾅｰﾃﾞ', '夜明け', '灯台', '約束',
+               'ダンサー', '肖像']
+MOVIE_NOTES = ['', '', '', '', '字幕：戸田　和子', '★★★☆☆', '（第２版で追加）', '原作：早川書房刊']
 MOVIE_COUNTRIES = ['日本', 'アメリカ', 'イギリス', 'フランス', 'イタリア', '香港', '西ドイツ', 'ソ連',
                    'スペイン', '日本／アメリカ', 'フランス／イタリア']
 MOVIE_COMPANIES = ['東宝', '松竹', '東映', '日活', '大映', 'ワーナー', 'ＵＩＰ', '２０世紀フォックス',
@@ -191,16 +199,21 @@ def body(rng, sentences, short):
 
 
 def movie(rng, n):
-    title, original = MOVIE_TITLES[n % len(MOVIE_TITLES)]
-    if n >= len(MOVIE_TITLES):
-        title += '　' + full_width(str(n // len(MOVIE_TITLES) + 1))
+    if n < len(MOVIE_TITLES):
+        title, original = MOVIE_TITLES[n]
+    else:
+        k = n - len(MOVIE_TITLES)
+        title = TITLE_HEADS[k % len(TITLE_HEADS)] + TITLE_TAILS[(k * 7 + k // len(TITLE_HEADS)) % len(TITLE_TAILS)]
+        if k >= len(TITLE_HEADS) * len(TITLE_TAILS) // 2:
+            title += full_width('2')
+        original = ''
     minutes = str(rng.randint(75, 190))
     running = (full_width(minutes) if rng.random() < 0.2 else minutes) + '分'
     return [title, original, codes(rng, MOVIE_GENRES, 3), person(rng), names(rng, 2, 10),
             names(rng, 1, 4), year(rng), rng.choice(MOVIE_COUNTRIES), running,
             rng.choice(MOVIE_COMPANIES), rng.choice(MEDIA),
             rng.choice(['', '', 'カラー', 'モノクロ', 'シネマスコープ（ワイド）']), registrant(rng),
-            '', '', ''] + body(rng, MOVIE_SENTENCES, n % 4 == 0)
+            rng.choice(MOVIE_NOTES), '', ''] + body(rng, MOVIE_SENTENCES, n % 4 == 0)
 
 
 def music(rng, n):
