@@ -8,6 +8,7 @@ import select
 import signal
 import subprocess
 import termios
+import sys
 import time
 import unittest
 
@@ -35,10 +36,52 @@ def data_file(records):
     return bytes(header) + body
 
 
+# Runs the program as a job in its own process group, the way an interactive shell does,
+# so that stop signals really stop it. argv: mode ("fg", "bg": started in the background,
+# "ignore-tstp": SIGTSTP ignored from the start), the terminal's descriptor, the command.
+# Reports "stopped <signal>" and waits for a line before continuing the job in the
+# foreground; exits with the program's status.
+JOB_SHELL = r'''
+import os, signal, sys
+mode, tty, argv = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    if mode != 'bg':
+        os.tcsetpgrp(tty, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    if mode == 'ignore-tstp':
+        signal.signal(signal.SIGTSTP, signal.SIG_IGN)
+    for fd in (0, 1, 2):
+        os.dup2(tty, fd)
+    os.execv(argv[0], argv)
+try:
+    os.setpgid(pid, pid)
+except OSError:
+    pass
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        print('stopped', os.WSTOPSIG(status), flush=True)
+        sys.stdin.readline()
+        os.tcsetpgrp(tty, pid)
+        os.killpg(pid, signal.SIGCONT)
+        continue
+    sys.exit(os.waitstatus_to_exitcode(status))
+'''
+
+
+def write_books(data):
+    """One data file of books, so that choosing books leads to its menu."""
+    data.write('BOOK0000.VLD', data_file([record(
+        ['本', '副題', '分類', '著者', '出版', '100', '1990', '備考', 'ID', '', '', '', '本文'])]))
+
+
 class Terminal:
     """veldor on the slave side of a new pseudo-terminal, as its controlling terminal."""
 
-    def __init__(self, data_dir):
+    def __init__(self, data_dir, job_mode=None):
         self.master, self.slave = pty.openpty()
         # Distinctive settings the program must give back exactly.
         attrs = termios.tcgetattr(self.slave)
@@ -51,9 +94,17 @@ class Terminal:
         def take_terminal():
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        self.proc = subprocess.Popen([VELDOR, '-P' + data_dir], stdin=slave, stdout=slave,
-                                     stderr=slave, env=UTF8_ENV, start_new_session=True,
-                                     preexec_fn=take_terminal, close_fds=True)
+        argv = [VELDOR, '-P' + data_dir]
+        if job_mode is None:
+            self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave,
+                                         env=UTF8_ENV, start_new_session=True,
+                                         preexec_fn=take_terminal, close_fds=True)
+        else:
+            # A small job-control shell between us and the program (see JOB_SHELL).
+            self.proc = subprocess.Popen(
+                [sys.executable, '-c', JOB_SHELL, job_mode, str(slave)] + argv,
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=UTF8_ENV,
+                start_new_session=True, preexec_fn=take_terminal, pass_fds=(slave,))
         self.output = b''
 
     def read_until(self, wanted, timeout=10):
@@ -89,10 +140,32 @@ class Terminal:
                     pass
         return self.proc.wait(timeout=1)
 
+    def job_report(self, timeout=10):
+        """The next line the job-control shell reports, or fails after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        line = b''
+        while not line.endswith(b'\n'):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.proc.stdout], [], [], max(left, 0))
+            if not ready:
+                raise AssertionError('no report from the job shell, got %r' % line)
+            byte = os.read(self.proc.stdout.fileno(), 1)
+            if not byte:
+                break
+            line += byte
+        return line.decode().strip()
+
+    def continue_job(self):
+        self.proc.stdin.write(b'\n')
+        self.proc.stdin.flush()
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        for pipe in (self.proc.stdin, self.proc.stdout):
+            if pipe:
+                pipe.close()
         os.close(self.master)
         os.close(self.slave)
 
@@ -101,8 +174,7 @@ class TerminalTest(VeldorTest):
 
     def setUp(self):
         super().setUp()
-        self.data.write('BOOK0000.VLD', data_file([record(
-            ['本', '副題', '分類', '著者', '出版', '100', '1990', '備考', 'ID', '', '', '', '本文'])]))
+        write_books(self.data)
         self.term = Terminal(self.data.path)
 
     def tearDown(self):
@@ -147,13 +219,103 @@ class TerminalTest(VeldorTest):
         self.assertIn('=ア'.encode('utf-8') + b'\b\b  \b\b' + '３'.encode('utf-8'), out)
         self.quit()
 
-    def test_interrupt_restores_terminal(self):
-        self.answer_probe(1, 2)
-        self.term.read_until(MAIN_PROMPT)
-        self.assertNotEqual(termios.tcgetattr(self.term.slave), self.term.before)
-        self.term.send(b'\x03')  # ^C through the terminal's own signal keys
-        self.assertEqual(self.term.wait(), 128 + signal.SIGINT)
+    def test_signals_restore_terminal(self):
+        cases = [  # how the signal comes, the signal, the exit status (None: not 0)
+            (b'\x03', signal.SIGINT, 128 + signal.SIGINT),     # ^C
+            (b'\x1c', signal.SIGQUIT, 128 + signal.SIGQUIT),  # ^\\
+            (None, signal.SIGTERM, 128 + signal.SIGTERM),
+            (None, signal.SIGHUP, 128 + signal.SIGHUP),
+            (None, signal.SIGSEGV, None),                     # a crash
+        ]
+        for key, sig, status in cases:
+            with self.subTest(signal=sig):
+                term = self.term if sig == signal.SIGINT else Terminal(self.data.path)
+                try:
+                    term.read_until(PROBE)
+                    term.send(b'\x1b[5;1R\x1b[5;2R')
+                    term.read_until(MAIN_PROMPT)
+                    self.assertNotEqual(termios.tcgetattr(term.slave), term.before)
+                    if key:
+                        term.send(key)
+                    else:
+                        os.kill(term.proc.pid, sig)
+                    got = term.wait()
+                    if status is None:
+                        self.assertNotEqual(got, 0)
+                    else:
+                        self.assertEqual(got, status)
+                    self.assertEqual(termios.tcgetattr(term.slave), term.before)
+                finally:
+                    if term is not self.term:
+                        term.close()
+
+
+class JobControlTest(VeldorTest):
+    """Stop, continue and the background, with a job-control shell in between."""
+
+    def setUp(self):
+        super().setUp()
+        write_books(self.data)
+        self.term = None
+
+    def tearDown(self):
+        if self.term:
+            self.term.close()
+        super().tearDown()
+
+    def start(self, mode):
+        self.term = Terminal(self.data.path, job_mode=mode)
+        return self.term
+
+    def wait_for_settings(self, settings_differ):
+        """Waits until the terminal's settings differ from the start (or equal them)."""
+        deadline = time.monotonic() + 5
+        while (termios.tcgetattr(self.term.slave) != self.term.before) != settings_differ:
+            self.assertLess(time.monotonic(), deadline, 'terminal settings never changed')
+            time.sleep(0.01)
+
+    def quit_job(self):
+        self.term.send(b'Q\rY\r')
+        self.term.read_until(QUIT_PROMPT)
+        self.assertEqual(self.term.wait(), 0)
         self.assertEqual(termios.tcgetattr(self.term.slave), self.term.before)
+
+    def test_stop_gives_terminal_back_and_continue_takes_it_again(self):
+        term = self.start('fg')
+        term.read_until(MAIN_PROMPT)
+        term.send(b'\x1a')  # ^Z
+        self.assertEqual(term.job_report(), 'stopped %d' % signal.SIGTSTP)
+        self.assertEqual(termios.tcgetattr(term.slave), term.before)
+        term.continue_job()
+        self.wait_for_settings(True)
+        term.send(b'\x1a')  # the second ^Z is caught as well
+        self.assertEqual(term.job_report(), 'stopped %d' % signal.SIGTSTP)
+        self.assertEqual(termios.tcgetattr(term.slave), term.before)
+        term.continue_job()
+        self.wait_for_settings(True)
+        term.send('３\r'.encode('utf-8'))
+        term.read_until(BOOKS_MENU)
+        self.quit_job()
+
+    def test_ignored_stop_signal_stays_ignored(self):
+        term = self.start('ignore-tstp')
+        term.read_until(MAIN_PROMPT)
+        term.send(b'\x1a' + '３\r'.encode('utf-8'))
+        term.read_until(BOOKS_MENU)
+        self.quit_job()  # the job was never stopped: no report came before the exit
+
+    def test_background_start_sets_terminal_without_stopping(self):
+        # Setting the terminal from the background must not stop the job (SIGTTOU): the
+        # menu arrives in raw mode. Reading a key there stops it (SIGTTIN) until the job
+        # is brought to the foreground, and the key is then read.
+        term = self.start('bg')
+        term.read_until(MAIN_PROMPT)
+        self.wait_for_settings(True)
+        term.send('３\r'.encode('utf-8'))
+        self.assertEqual(term.job_report(), 'stopped %d' % signal.SIGTTIN)
+        term.continue_job()
+        term.read_until(BOOKS_MENU)
+        self.quit_job()
 
 
 if __name__ == '__main__':
