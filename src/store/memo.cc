@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "shell/input.h"
@@ -50,11 +51,17 @@ void terminate_entries(char block[kMemoBlockSize]) {
   for (size_t r = 0; r < 100; ++r) block[r * kMemoEntrySize + kMemoMaxText] = '\0';
 }
 
-// The block number a new block gets: the largest entry plus 1 (-1 when none is larger).
-int next_block_number(const int16_t directory[kMemoDirectoryEntries]) {
+// An entry names a block only when the block starts inside the file; anything else is a
+// damaged entry, which a save replaces and never writes through.
+bool names_block(int entry, off_t file_size) {
+  return entry >= 0 && block_offset(entry) < file_size;
+}
+
+// The block number a new block gets: the largest entry that names a block, plus 1.
+int next_block_number(const int16_t directory[kMemoDirectoryEntries], off_t file_size) {
   int largest = -1;
   for (int i = 0; i < kMemoDirectoryEntries; ++i) {
-    if (directory[i] > largest) largest = directory[i];
+    if (names_block(directory[i], file_size) && directory[i] > largest) largest = directory[i];
   }
   return largest + 1;
 }
@@ -130,22 +137,22 @@ void save_memo_block(Session& s) {
 
   bool written = true;
   int16_t directory[kMemoDirectoryEntries];
-  if (files.size(h) == 0) {
-    // A new file gets its directory first, so no moment leaves zero bytes there (zeros
-    // would name block 0 for every data file).
-    for (int16_t& entry : directory) entry = kNoBlock;
+  read_directory(files, h, directory);  // bytes the file lacks read as -1
+  if (files.size(h) < static_cast<off_t>(kMemoDirectorySize)) {
+    // A new (or cut short) file gets its whole directory first, so no moment leaves zero
+    // bytes there: zeros would name block 0 for every data file.
     written = write_directory(files, h, directory);
-  } else {
-    read_directory(files, h, directory);
   }
 
   // The file's own copy of the block, with only the edited entry (or, when no entry is
   // known to be edited, the whole block in memory) laid over it.
   char fresh[kMemoBlockSize];
+  const off_t file_size = files.size(h);
   int number = directory[f];
-  const bool new_block = number < 0;
+  const bool new_block = !names_block(number, file_size);
   if (new_block) {
-    number = next_block_number(directory);
+    number = next_block_number(directory, file_size);
+    if (number > INT16_MAX) written = false;  // no block number left
     std::memset(fresh, 0, sizeof fresh);
   } else {
     read_block(files, h, number, fresh);
@@ -157,7 +164,6 @@ void save_memo_block(Session& s) {
     std::memcpy(fresh, memo.block, sizeof fresh);
   }
 
-  if (written && number > 0x7FFF) written = false;  // no block number left
   if (written) {
     IoResult put = files.write_at(h, fresh, sizeof fresh, block_offset(number));
     written = put.bytes == static_cast<ssize_t>(sizeof fresh) && files.sync(h) == 0;

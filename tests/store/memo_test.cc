@@ -165,6 +165,40 @@ TEST_F(MemoTest, DirectoryReadsMissingShortAndDamagedFiles) {
   }
 }
 
+TEST_F(MemoTest, SaveReplacesDamagedEntriesAndNeverWritesThroughThem) {
+  struct Case {
+    const char* name;
+    std::string file;
+    size_t want_size;
+    int want_block;
+  };
+  const std::string block0 = block_with(0, "zero");
+  const Case cases[] = {
+      // Block 9 lies beyond the file: a new block follows the last real one.
+      {"entry beyond the file", directory_bytes({{0, 9}, {1, 0}}) + block0, 13000, 1},
+      {"negative entry", directory_bytes({{0, -7}, {1, 0}}) + block0, 13000, 1},
+      // A directory cut short reads -1 behind its end and is written whole first.
+      {"short directory", directory_bytes({{1, 5}}).substr(0, 10), 7000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    fresh.write(kMemoFile, c.file);
+    ScriptedConsole con;
+    Session t(con, *files);
+    t.database_id = kMovies;
+    t.data_dir = fresh.path();
+    load_memo_directory(t);
+    write_memo(t, 0, 2, "new");
+    const std::string file = fresh.read(kMemoFile);
+    ASSERT_EQ(file.size(), c.want_size);
+    EXPECT_EQ(entry_on_disk(file, 0), c.want_block);
+    EXPECT_EQ(file.substr(1000 + 6000 * c.want_block), block_with(2, "new"));
+    EXPECT_EQ(entry_on_disk(file, 2), -1);
+    EXPECT_EQ(con.screen, "");
+  }
+}
+
 TEST_F(MemoTest, LoadingTheLoadedBlockReadsNothing) {
   write_memo(s, 0, 0, "x");
   FaultyFiles counting(*files);
