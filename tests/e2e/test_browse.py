@@ -57,8 +57,8 @@ class ReadAllTest(VeldorTest):
 
     def pack_files(self, numbers):
         for f in numbers:
-            self.data.pack('cooking', source([['F%dS%02d' % (f, r), 'C', 'ID'] for r in range(100)]),
-                           first=f)
+            records = [['F%dS%02d' % (f, r), 'C', 'ID'] for r in range(100)]
+            self.data.pack('cooking', source(records), first=f)
 
     def test_both_orders_over_files_with_a_gap(self):
         self.pack_files([0, 1, 3])
@@ -93,7 +93,8 @@ class ReadAllTest(VeldorTest):
                 result = run('5\r3\r' + keys, self.data.path)
                 self.assertEqual(list_pages(result.stdout, COOKING_HEADER), pages, result.screen())
                 if message:
-                    self.assertTrue(result.stdout.endswith(sj(message + LIST_PROMPT)), result.screen())
+                    self.assertTrue(result.stdout.endswith(sj(message + LIST_PROMPT)),
+                                    result.screen())
 
 
 class TitleColumnTest(VeldorTest):
@@ -126,15 +127,16 @@ class ReaderTest(VeldorTest):
 
     def test_cooking_body_pages(self):
         fields = '料理：DISH\n分類：CAT\nＩＤ：ID\n'
+        first = answer(READER_PROMPT)
         cases = [
             # body lines, keys, what follows the first screen's rule
-            (10, '\r\r', answer(READER_PROMPT) + lines('L', 1, 10) + answer(READER_PROMPT) + NAV_PROMPT),
+            (10, '\r\r', first + lines('L', 1, 10) + answer(READER_PROMPT) + NAV_PROMPT),
             # the second N meets the terminator first: no reader prompt before the navigation
-            (18, '\r\r', answer(READER_PROMPT) + lines('L', 1, 18) + answer(READER_PROMPT) + NAV_PROMPT),
-            (40, '\r\rB\r', answer(READER_PROMPT) + lines('L', 1, 18) + answer(READER_PROMPT) +
-             lines('L', 19, 36) + answer(READER_PROMPT, 'B') + '\n【１ページ戻ります】\n\n' +
-             lines('L', 1, 18) + READER_PROMPT),
-            (40, '\rB\r', answer(READER_PROMPT) + lines('L', 1, 18) + answer(READER_PROMPT, 'B') +
+            (18, '\r\r', first + lines('L', 1, 18) + answer(READER_PROMPT) + NAV_PROMPT),
+            (40, '\r\rB\r', first + lines('L', 1, 18) + answer(READER_PROMPT) +
+             lines('L', 19, 36) + answer(READER_PROMPT, 'B') +
+             '\n【１ページ戻ります】\n\n' + lines('L', 1, 18) + READER_PROMPT),
+            (40, '\rB\r', first + lines('L', 1, 18) + answer(READER_PROMPT, 'B') +
              '\n【先頭へ戻ります】\n' + self.head(fields) + RULE + READER_PROMPT),
         ]
         for body, keys, want in cases:
