@@ -81,7 +81,7 @@ def write_books(data):
 class Terminal:
     """veldor on the slave side of a new pseudo-terminal, as its controlling terminal."""
 
-    def __init__(self, data_dir, job_mode=None):
+    def __init__(self, data_dir, job_mode=None, extra_args=()):
         self.master, self.slave = pty.openpty()
         # Distinctive settings the program must give back exactly.
         attrs = termios.tcgetattr(self.slave)
@@ -94,7 +94,7 @@ class Terminal:
         def take_terminal():
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        argv = [VELDOR, '-P' + data_dir]
+        argv = [VELDOR, '-P' + data_dir] + list(extra_args)
         if job_mode is None:
             self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave,
                                          env=UTF8_ENV, start_new_session=True,
@@ -138,7 +138,16 @@ class Terminal:
                     self.output += os.read(self.master, 4096)
                 except OSError:
                     pass
-        return self.proc.wait(timeout=1)
+        status = self.proc.wait(timeout=1)
+        while select.select([self.master], [], [], 0)[0]:  # what is left in the terminal
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.output += chunk
+        return status
 
     def job_report(self, timeout=10):
         """The next line the job-control shell reports, or fails after timeout seconds."""
@@ -248,6 +257,16 @@ class TerminalTest(VeldorTest):
                 finally:
                     if term is not self.term:
                         term.close()
+
+    def test_startup_error_restores_terminal(self):
+        # The capture file must be new: an existing name ends the program at start-up.
+        term = Terminal(self.data.path, extra_args=[self.data.path + 'BOOK0000.VLD'])
+        try:
+            self.assertEqual(term.wait(), 1)
+            self.assertIn('すでに存在します'.encode('utf-8'), term.output)
+            self.assertEqual(termios.tcgetattr(term.slave), term.before)
+        finally:
+            term.close()
 
 
 class JobControlTest(VeldorTest):
