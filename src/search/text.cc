@@ -9,19 +9,54 @@ namespace veldor {
 
 void fold_for_match(char* dest, const char* src) { match_fold_engine().apply(dest, src); }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+
+// 0x80 in every byte of w that equals k, 0 elsewhere (exact, no carries between bytes).
+inline uint64_t bytes_equal(uint64_t w, unsigned char k) {
+  const uint64_t x = w ^ (kOnes * k);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+inline uint64_t load8(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+}  // namespace
+
 void strip_blanks(char* dest, const char* src) {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
+  const unsigned char* const end = s + std::strlen(src);
   for (;;) {
-    const unsigned char c = *s;
-    if (c == ' ' || c == '\r' || c == '\n') {
-      ++s;
-    } else if (c == 0x81 && s[1] == 0x40) {  // full-width space, wherever it stands
-      s += 2;
-    } else {
-      *d++ = c;
-      ++s;
-      if (c == 0) return;
+    // Eight bytes at a time while they hold no blank and no 0x40 follows any of them
+    // (the second byte of a full-width space): such a block is copied whole. Stores
+    // never pass the bytes already read, so dest may be src.
+    while (end - s >= 9) {
+      const uint64_t w = load8(s);
+      if ((bytes_equal(w, ' ') | bytes_equal(w, '\r') | bytes_equal(w, '\n') |
+           bytes_equal(load8(s + 1), 0x40)) != 0)
+        break;
+      std::memcpy(d, &w, 8);
+      s += 8;
+      d += 8;
+    }
+    // Then byte by byte for a while.
+    for (int i = 0; i < 8; ++i) {
+      const unsigned char c = *s;
+      if (c == ' ' || c == '\r' || c == '\n') {
+        ++s;
+      } else if (c == 0x81 && s[1] == 0x40) {  // full-width space, wherever it stands
+        s += 2;
+      } else {
+        *d++ = c;
+        ++s;
+        if (c == 0) return;
+      }
     }
   }
 }

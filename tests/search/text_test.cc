@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,38 @@ TEST(StripBlanks, DropsOnlyLineEndsAndSpaces) {
     std::string buffer = c.src;
     strip_blanks(buffer.data(), buffer.c_str());
     EXPECT_EQ(std::string(buffer.c_str()), c.want);
+  }
+}
+
+// The literal rule, byte by byte.
+std::string strip_literally(const std::string& src) {
+  std::string out;
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    const char c = src[i];
+    if (c == ' ' || c == '\r' || c == '\n') continue;
+    if (c == '\x81' && i + 1 < src.size() && src[i + 1] == '\x40') {
+      ++i;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+TEST(StripBlanks, EqualsTheByteRuleOnRandomTexts) {
+  // Few kinds of bytes, so that blanks and 0x81 0x40 fall on every position of a block.
+  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', '\x82', '\xA0'};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 40), plain(0, 9);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += plain(random) ? 'x' : alphabet[pick(random)];
+    const std::string want = strip_literally(text);
+    ASSERT_EQ(strip(text), want) << ::testing::PrintToString(text);
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    strip_blanks(buffer.data(), buffer.data());
+    ASSERT_EQ(std::string(buffer.data()), want) << "in place " << ::testing::PrintToString(text);
   }
 }
 
