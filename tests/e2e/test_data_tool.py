@@ -188,6 +188,17 @@ class DataToolTest(unittest.TestCase):
         self.assertNotIn('COOK0000.VLD', report)
         self.assertNotIn('MEMO', report)
 
+        # What unpack makes of damaged files is always a source that packs again.
+        r = tool('unpack', '--db', 'cooking', out)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stdout.count(b'\n--\n'), 600)
+        again = os.path.join(self.dir, 'again')
+        r = tool('pack', '--db', 'cooking', self.source(r.stdout, 'unpacked.txt'), '-o', again)
+        self.assertEqual(r.returncode, 1)  # only the line of 999 bytes is refused
+        self.assertIn(b'unpacked.txt:', r.stderr)
+        self.assertEqual(r.stderr.count(b'line of 999 bytes'), 1)
+        self.assertEqual(r.stderr.count(b'\n'), 2)
+
     def test_generator_is_deterministic_and_well_formed(self):
         a, b, c = (os.path.join(self.dir, n) for n in 'abc')
         self.assertEqual(tool('generate', '--db', 'all', '--files', 2, '--seed', 7, '-o', a).returncode, 0)

@@ -64,12 +64,25 @@ bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
     refusals.add(line_number, reason);
     return false;
   }
-  if (sjis.size() > kMaxLineBytes) {
-    refusals.add(line_number, "line of " + std::to_string(sjis.size()) +
-                                  " bytes in Shift-JIS (at most 998)");
-    return false;
-  }
   return true;
+}
+
+// Refuses a complete record that breaks the format, naming the source line at fault.
+bool check_packed_record(const std::string& record, size_t record_line, Refusals& refusals) {
+  size_t line = 0;
+  const FormatFault fault = check_record(record, false, &line);
+  if (fault == FormatFault::kNone) return true;
+  std::string reason = fault_text(fault);
+  if (fault == FormatFault::kRecordTooLarge) {
+    reason = "record of " + std::to_string(record.size()) + " bytes in Shift-JIS (at most 49999)";
+  } else if (fault == FormatFault::kLineTooLong) {
+    size_t start = 0;
+    for (size_t i = 0; i < line; ++i) start = record.find('\n', start) + 1;
+    const size_t length = record.find('\n', start) - 1 - start;
+    reason = "line of " + std::to_string(length) + " bytes in Shift-JIS (at most 998)";
+  }
+  refusals.add(record_line + line, reason);
+  return false;
 }
 
 // Splits a source into Shift-JIS records (CR LF line ends, terminator included).
@@ -110,10 +123,7 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
                                     " lines before its terminator; " + layout.name +
                                     " records need at least " +
                                     std::to_string(layout.head_lines()));
-    } else if (record.size() > kMaxRecordBytes) {
-      refusals.add(record_line, "record of " + std::to_string(record.size()) +
-                                    " bytes in Shift-JIS (at most 49999)");
-    } else if (!record_bad) {
+    } else if (!record_bad && check_packed_record(record, record_line, refusals)) {
       records.push_back(record);
     }
     record.clear();
