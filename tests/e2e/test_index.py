@@ -12,7 +12,9 @@ from harness import VELDOR, VeldorTest, run, sj, u8
 
 
 def record(lines):
-    return b''.join(sj(line) + b'\r\n' for line in lines) + b'--\r\n'
+    # ASCII lines are encoded here; the converter runs only for the others.
+    encoded = (line.encode('ascii') if line.isascii() else sj(line) for line in lines)
+    return b''.join(line + b'\r\n' for line in encoded) + b'--\r\n'
 
 
 def data_file(records):
@@ -100,11 +102,11 @@ class IndexBuildTest(VeldorTest):
         try:
             proc.stdin.write(sj('1\rY\r'))
             proc.stdin.flush()
-            # Kill as soon as a build is under way (or give up once every file is rebuilt).
+            # Kill while a later field is being built (or give up once every file is rebuilt).
             deadline = time.monotonic() + 60
             while time.monotonic() < deadline:
                 names = os.listdir(self.data.path)
-                if any(n.startswith('.') for n in names):
+                if any(n.startswith('.MOVIIDX') and n[8] in '56789ABCD' for n in names):
                     break
                 if all(self.data.read('MOVIIDX%s.VLD' % f) != old for f in fields):
                     break
@@ -126,6 +128,9 @@ class IndexBuildTest(VeldorTest):
                     self.assertEqual(lines[-1], b'', f)
 
         check_whole()
+        # Fields are rebuilt in ascending order: the new files come first.
+        rebuilt = [self.data.read('MOVIIDX%s.VLD' % f) != old for f in fields]
+        self.assertEqual(rebuilt, sorted(rebuilt, reverse=True))
         left = [n for n in extra_files(self.data.path) if not n.startswith('.')]
         self.assertEqual(left, ['MOVIIDX%s.VLD' % f for f in fields])
         self.assertLessEqual(len(extra_files(self.data.path)) - len(fields), 1)
