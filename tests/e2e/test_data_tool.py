@@ -101,8 +101,6 @@ class DataToolTest(unittest.TestCase):
              'src.txt:6: record of 50018 bytes in Shift-JIS (at most 49999)'),
             ('missing terminator', cooking('a') + '寿司\n和\nID\n本文\n',
              'src.txt:6: last record has no terminator line "--"'),
-            ('record shorter than its fields', '寿司\n和\n--\n',
-             'src.txt:1: record of 2 lines before its terminator; cooking records need at least 3'),
             ('end-of-file mark', cooking('a\x1ab'), 'src.txt:1: control byte 0x1A'),
             ('lone CR', cooking('a\rb'), 'src.txt:1: control byte 0x0D'),
             ('refused after 150 good records', ''.join(cooking('r%d' % i) for i in range(150)) +
@@ -116,6 +114,18 @@ class DataToolTest(unittest.TestCase):
                 self.assertIn(message.encode(), r.stderr)
                 self.assertIn(b'no data file written', r.stderr)
                 self.assertEqual(os.listdir(out), [])
+
+    def test_short_records_are_packed_with_a_warning(self):
+        out = self.out()
+        r = tool('pack', '--db', 'cooking', self.source('寿司\n和\n--\n--\n' + cooking('a')), '-o', out)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b'src.txt:1: warning: record of 2 lines before its terminator; cooking records '
+                      b'have 3 field and free lines', r.stderr)
+        self.assertIn(b'src.txt:4: warning: record of 0 lines', r.stderr)
+        data = read(os.path.join(out, 'COOK0000.VLD'))
+        want = '寿司\r\n和\r\n--\r\n--\r\na\r\n'.encode('cp932')
+        self.assertEqual(data[1000:1000 + len(want)], want)
+        self.assertEqual(header_offsets(data)[:3], [1000, 1014, 1018])
 
     def test_file_numbers_stop_at_99(self):
         out = self.out()

@@ -118,12 +118,16 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
     if (line.size() < 2 || line[0] != '-' || line[1] != '-') continue;
 
     // The terminator: the record is complete.
+    // A short record is packed as written (field extraction then runs on into the next
+    // record, which tests of that case want), but the tool says so.
     if (lines_in_record - 1 < layout.head_lines()) {
-      refusals.add(record_line, "record of " + std::to_string(lines_in_record - 1) +
-                                    " lines before its terminator; " + layout.name +
-                                    " records need at least " +
-                                    std::to_string(layout.head_lines()));
-    } else if (!record_bad && check_packed_record(record, record_line, refusals)) {
+      std::fprintf(stderr,
+                   "%s:%zu: warning: record of %zu lines before its terminator; %s records "
+                   "have %d field and free lines\n",
+                   source.c_str(), record_line, lines_in_record - 1, layout.name,
+                   layout.head_lines());
+    }
+    if (!record_bad && check_packed_record(record, record_line, refusals)) {
       records.push_back(record);
     }
     record.clear();
