@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,21 +64,27 @@ long now_millis() {
   return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-// Finds a cursor position report ESC [ row ; column R in text from *from; on success
-// returns the column, cuts the report out of text and leaves *from at its place.
+// Reads a decimal number at text[*at], moving *at past it; -1 when there is no digit.
+int read_number(const std::string& text, size_t* at) {
+  int value = -1;
+  while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9' && value < 100000) {
+    value = (value < 0 ? 0 : value * 10) + (text[*at] - '0');
+    ++*at;
+  }
+  return value;
+}
+
+// Finds the first cursor position report ESC [ row ; column R in text, cuts it out and
+// returns its column.
 std::optional<int> take_position_report(std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '\x1B' || text[i + 1] != '[') continue;
-    size_t j = i + 2;
-    int row = 0, column = 0, digits = 0;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') row = row * 10 + (text[j++] - '0'), ++digits;
-    if (digits == 0 || j >= text.size() || text[j] != ';') continue;
-    ++j;
-    digits = 0;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') column = column * 10 + (text[j++] - '0'), ++digits;
-    if (digits == 0 || j >= text.size() || text[j] != 'R') continue;
-    (void)row;
-    text.erase(i, j + 1 - i);
+  for (size_t start = text.find("\x1B["); start != std::string::npos;
+       start = text.find("\x1B[", start + 1)) {
+    size_t at = start + 2;
+    if (read_number(text, &at) < 0 || at >= text.size() || text[at] != ';') continue;
+    ++at;
+    const int column = read_number(text, &at);
+    if (column < 0 || at >= text.size() || text[at] != 'R') continue;
+    text.erase(start, at + 1 - start);
     return column;
   }
   return std::nullopt;
@@ -182,9 +189,10 @@ class PosixConsole : public Console {
 
   // Asks the terminal how wide it shows an ambiguous-width character: the cursor
   // position before and after writing one. No answer within the time counts as narrow.
-  // The probe's output is erased; keys typed meanwhile are kept for read_key.
+  // The probe's output is erased; keys typed meanwhile are kept for read_key. A job in
+  // the background does not ask: the answer would go to whoever reads the terminal.
   bool terminal_shows_ambiguous_wide() {
-    if (!input_tty_) return false;
+    if (!input_tty_ || !terminal::in_foreground()) return false;
     write_all("\x1B[6n\xE2\x96\xA0\x1B[6n");  // ESC[6n, U+25A0 (■), ESC[6n
     std::string answer;
     std::optional<int> before, after;

@@ -38,8 +38,6 @@ void apply(const struct termios* settings, int when) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-bool in_foreground() { return tcgetpgrp(kInput) == getpgrp(); }
-
 // Puts the start settings back (from a handler too).
 void restore_now() {
   if (raw_applied && have_saved) {
@@ -160,6 +158,8 @@ void leave_raw_mode() {
     raw_applied = 0;
   }
 }
+
+bool in_foreground() { return tcgetpgrp(kInput) == getpgrp(); }
 
 int erase_char() {
   if (!have_saved) return -1;

@@ -16,6 +16,9 @@ bool enter_raw_mode();
 // Gives standard input its saved settings back; safe to call more than once.
 void leave_raw_mode();
 
+// True when standard input is the terminal and our process group owns it.
+bool in_foreground();
+
 // The terminal's erase character, or -1 when there is none (or no terminal).
 int erase_char();
 
