@@ -75,13 +75,16 @@ RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* o
   char* end = buffer + s.data.held;
   if (start >= s.data.held) return {end, end, end};  // the file does not hold it
   char* text = buffer + start;
-  char* next = end;
-  if (slot + 1 < kSlots) {
-    const uint32_t following =
-        static_cast<uint32_t>(offsets[slot + 1]) - static_cast<uint32_t>(c.window_offset);
-    if (following > start && following < s.data.held) next = buffer + following;
+  // The record ends where the nearest record start behind it lies: in a valid file the
+  // next slot's, in a damaged one perhaps another, so that changing a record in place
+  // never runs on over a record that is still to be tested.
+  uint32_t following = static_cast<uint32_t>(s.data.held);
+  for (int i = 0; i < kSlots; ++i) {
+    const uint32_t other =
+        static_cast<uint32_t>(offsets[i]) - static_cast<uint32_t>(c.window_offset);
+    if (other > start && other < following) following = other;
   }
-  return {text, next, end};
+  return {text, buffer + following, end};
 }
 
 namespace {
