@@ -6,6 +6,7 @@
 
 #include "shell/session.h"
 #include "shell_fixture.h"
+#include "support/faulty_files.h"
 
 namespace veldor::testing {
 namespace {
@@ -69,6 +70,36 @@ TEST_F(OutputTest, HelpListsTheGivenLettersInOrderOnTheScreenOnly) {
     EXPECT_EQ(u8(console_.screen), header + c.lines + footer);
   }
   EXPECT_EQ(capture(), "");
+}
+
+TEST(CaptureWrites, ShortWritesAreCompletedAndAFullDiskDropsThePendingBytes) {
+  struct Case {
+    const char* name;
+    bool stays_full;
+    bool flushed;
+    const char* want;  // the file afterwards
+  };
+  const Case cases[] = {
+      {"one short write", false, true, "abcdef\r\nghij\r\n"},
+      {"disk stays full", true, false, "abcdef\r"},  // half of the first write
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScriptedConsole console;
+    auto real = make_posix_files();
+    FaultyFiles files(*real);
+    Session s(console, files);
+    s.capture.handle = files.create_exclusive(dir.path() + "capture.txt");
+    ASSERT_NE(s.capture.handle, kNoHandle);
+    put_text(s, "abcdef\nghij\n");
+    files.fail_write(1, c.stays_full);
+    EXPECT_EQ(flush_capture(s), c.flushed);
+    EXPECT_TRUE(s.capture.pending.empty());
+    EXPECT_EQ(dir.read("capture.txt"), c.want);
+    EXPECT_EQ(console.screen, "abcdef\nghij\n");
+    files.close(s.capture.handle);
+  }
 }
 
 TEST(Format, WidthsAndPrecisionsCountBytes) {
