@@ -94,6 +94,7 @@ class PosixConsole : public Console {
  public:
   PosixConsole()
       : input_tty_(isatty(0) == 1),
+        output_tty_(isatty(1) == 1),
         utf8_locale_(locale_is_utf8()),
         decoder_(input_tty_ && utf8_locale_, -1) {
     terminal::install_signal_handlers();
@@ -101,7 +102,7 @@ class PosixConsole : public Console {
       terminal::enter_raw_mode();
       decoder_ = KeyDecoder(utf8_locale_, terminal::erase_char());
     }
-    if (isatty(1) == 1 && utf8_locale_) {
+    if (output_tty_ && utf8_locale_) {
       output_.emplace();
       output_->set_pad_ambiguous(!terminal_shows_ambiguous_wide());
     }
@@ -115,7 +116,10 @@ class PosixConsole : public Console {
     } else {
       buffer_.append(sjis);
     }
-    if (buffer_.size() >= kFlushAt) flush();
+    // On a terminal a line ending in CR is a progress line that the next one overwrites:
+    // it is shown at once, so a long search shows how far it has come.
+    const bool progress = output_tty_ && !sjis.empty() && sjis.back() == '\r';
+    if (buffer_.size() >= kFlushAt || progress) flush();
   }
 
   int read_key() override {
@@ -224,6 +228,7 @@ class PosixConsole : public Console {
   }
 
   bool input_tty_;
+  bool output_tty_;
   bool utf8_locale_;
   KeyDecoder decoder_;
   std::optional<Utf8Output> output_;  // present when the terminal wants UTF-8
