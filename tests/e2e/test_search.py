@@ -252,9 +252,12 @@ class SearchTest(VeldorTest):
         r = self.form_run('movies', '14\rｂｅｓｔ\r\r')
         self.assertEqual(serials(r.stdout), ['0102'])
         # FREE on the first free line (line 13) is not what the memo slot compares.
-        r = self.form_run('movies', '14\rFREE\r\r')
+        r = self.form_run('movies', '14\rFREE\r\r\r')
         self.assertEqual(serials(r.stdout), [])
-        self.assertContainsBytes(r.stdout, EMPTY_RESULT)
+        # No hits: after a key the form comes back, empty again.
+        after = r.stdout.split(sj(EMPTY_RESULT), 1)[1]
+        self.assertEqual(after.find(sj(MOVIE_HEADING)), after.find(sj(movie_form())))
+        self.assertNotEqual(after.find(sj(movie_form())), -1)
 
     def test_progress_lines_count_to_each_file(self):
         src = ''.join(record('cooking', {0: 'DISH'}) for _ in range(100))
