@@ -12,7 +12,7 @@ import sys
 import time
 import unittest
 
-from harness import VELDOR, VeldorTest, sj
+from harness import VELDOR, VeldorTest, run, sj
 
 UTF8_ENV = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8',
             'LC_ALL': 'C.UTF-8', 'TERM': 'xterm'}
@@ -335,6 +335,23 @@ class JobControlTest(VeldorTest):
         term.continue_job()
         term.read_until(BOOKS_MENU)
         self.quit_job()
+
+
+class PipedConsoleTest(VeldorTest):
+    """Without a terminal the same key rules hold and the output stays Shift-JIS, also
+    under a UTF-8 locale."""
+
+    def test_key_rules_and_bytes_unchanged(self):
+        write_books(self.data)
+        # A cursor key and a function key are dropped, DEL erases, LF is Return and the LF
+        # of CR LF is no second Return (which would be a wrong answer at the books menu).
+        keys = b'\x1b[A\x1bOP9\x7f3\r\nQ\nY\n'
+        result = run(keys, self.data.path, capture=False, env=UTF8_ENV)
+        self.assertEqual(result.status, 0)
+        self.assertIn(sj('書籍データベース メニュー'), result.stdout)
+        self.assertIn(b'=9\b  \b\b3\n', result.stdout)
+        self.assertNotIn(sj('番号またはコマンド(M,F,H,Q)=\n'), result.stdout)
+        self.assertNotIn('書籍'.encode('utf-8'), result.stdout)
 
 
 if __name__ == '__main__':
