@@ -7,13 +7,8 @@
 namespace veldor {
 
 const RecordLayout kRecordLayouts[kDatabaseCount + 1] = {
-    {"", 0, 0},
-    {"movies", 13, 3},
-    {"music", 5, 3},
-    {"books", 9, 3},
-    {"places", 9, 3},
-    {"cooking", 3, 0},
-    {"trivia", 3, 0},
+    {"", 0, 0},       {"movies", 13, 3}, {"music", 5, 3},  {"books", 9, 3},
+    {"places", 9, 3}, {"cooking", 3, 0}, {"trivia", 3, 0},
 };
 
 uint8_t database_by_name(std::string_view name) {
@@ -34,16 +29,26 @@ std::string empty_record(uint8_t database_id) {
 
 const char* fault_text(FormatFault fault) {
   switch (fault) {
-    case FormatFault::kNone: return "no fault";
-    case FormatFault::kRecordTooLarge: return "record of 50000 bytes or more";
-    case FormatFault::kLineTooLong: return "line longer than 998 bytes";
-    case FormatFault::kNoTerminator: return "record without terminator line \"--\"";
-    case FormatFault::kBareLineEnd: return "line end that is not CR LF";
-    case FormatFault::kEndOfFileMark: return "byte 0x1A inside a record";
-    case FormatFault::kShortHeader: return "file shorter than its 1000-byte header";
-    case FormatFault::kSlotNowhere: return "offset slot pointing nowhere";
-    case FormatFault::kSlotRunsOn: return "offset slot running into the next slot";
-    case FormatFault::kSlotOutOfOrder: return "record not directly behind the previous one";
+    case FormatFault::kNone:
+      return "no fault";
+    case FormatFault::kRecordTooLarge:
+      return "record of 50000 bytes or more";
+    case FormatFault::kLineTooLong:
+      return "line longer than 998 bytes";
+    case FormatFault::kNoTerminator:
+      return "record without terminator line \"--\"";
+    case FormatFault::kBareLineEnd:
+      return "line end that is not CR LF";
+    case FormatFault::kEndOfFileMark:
+      return "byte 0x1A inside a record";
+    case FormatFault::kShortHeader:
+      return "file shorter than its 1000-byte header";
+    case FormatFault::kSlotNowhere:
+      return "offset slot pointing nowhere";
+    case FormatFault::kSlotRunsOn:
+      return "offset slot running into the next slot";
+    case FormatFault::kSlotOutOfOrder:
+      return "record not directly behind the previous one";
   }
   return "unknown fault";
 }
@@ -105,8 +110,7 @@ size_t slot_parse_end(const char* header, size_t size, size_t i) {
 }
 
 // Start of the record that follows the one at `start`, or the file's end.
-size_t record_limit(std::string_view bytes, const int32_t offsets[kRecordsPerFile],
-                    size_t start) {
+size_t record_limit(std::string_view bytes, const int32_t offsets[kRecordsPerFile], size_t start) {
   size_t limit = bytes.size();
   for (size_t j = 0; j < kRecordsPerFile; ++j) {
     if (offsets[j] < 0) continue;
@@ -117,8 +121,7 @@ size_t record_limit(std::string_view bytes, const int32_t offsets[kRecordsPerFil
 }
 
 bool slot_points_somewhere(std::string_view bytes, int32_t offset) {
-  return offset >= static_cast<int32_t>(kHeaderSize) &&
-         static_cast<size_t>(offset) < bytes.size();
+  return offset >= static_cast<int32_t>(kHeaderSize) && static_cast<size_t>(offset) < bytes.size();
 }
 
 }  // namespace
@@ -153,8 +156,8 @@ std::string_view record_text(std::string_view bytes, const int32_t offsets[kReco
   while (p < limit) {
     const bool terminator = is_terminator(bytes, p) && p + 2 <= limit;
     const void* lf = std::memchr(bytes.data() + p, '\n', limit - p);
-    const size_t next = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1
-                           : limit;
+    const size_t next =
+        lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : limit;
     p = next;
     if (terminator) break;
   }
@@ -174,7 +177,8 @@ std::vector<FileFault> check_data_file(std::string_view bytes) {
   size_t expected = kHeaderSize;
   for (size_t i = 0; i < kRecordsPerFile; ++i) {
     const int slot = static_cast<int>(i);
-    if (i * kOffsetSlotSize < held && slot_parse_end(bytes.data(), held, i) > (i + 1) * kOffsetSlotSize) {
+    if (i * kOffsetSlotSize < held &&
+        slot_parse_end(bytes.data(), held, i) > (i + 1) * kOffsetSlotSize) {
       faults.push_back({slot, FormatFault::kSlotRunsOn, 0});
     }
     if (!slot_points_somewhere(bytes, offsets[i])) {
@@ -183,7 +187,8 @@ std::vector<FileFault> check_data_file(std::string_view bytes) {
       continue;
     }
     const size_t start = static_cast<size_t>(offsets[i]);
-    if (expected != kUnknown && start != expected) faults.push_back({slot, FormatFault::kSlotOutOfOrder, 0});
+    if (expected != kUnknown && start != expected)
+      faults.push_back({slot, FormatFault::kSlotOutOfOrder, 0});
     const std::string_view record = record_text(bytes, offsets, slot);
     const bool last = start + record.size() >= bytes.size() &&
                       record_limit(bytes, offsets, start) == bytes.size();

@@ -42,15 +42,15 @@ constexpr size_t kOffsetSlotArea = kOffsetSlotSize * kRecordsPerFile;  // bytes 
 // Why a record or a data file breaks the format.
 enum class FormatFault : uint8_t {
   kNone,
-  kRecordTooLarge,   // record of kRecordBufferSize bytes or more
-  kLineTooLong,      // line of more than kMaxLineBytes before its end
-  kNoTerminator,     // record runs into the next one (or the file's end) without "--"
-  kBareLineEnd,      // CR without LF or LF without CR
-  kEndOfFileMark,    // byte 0x1A, which ends a text stream early
-  kShortHeader,      // file shorter than the header
-  kSlotNowhere,      // offset -1, inside the header, or at or beyond the file's end
-  kSlotRunsOn,       // slot text runs into the next slot, or holds blanks only
-  kSlotOutOfOrder,   // record does not start right after the previous one
+  kRecordTooLarge,  // record of kRecordBufferSize bytes or more
+  kLineTooLong,     // line of more than kMaxLineBytes before its end
+  kNoTerminator,    // record runs into the next one (or the file's end) without "--"
+  kBareLineEnd,     // CR without LF or LF without CR
+  kEndOfFileMark,   // byte 0x1A, which ends a text stream early
+  kShortHeader,     // file shorter than the header
+  kSlotNowhere,     // offset -1, inside the header, or at or beyond the file's end
+  kSlotRunsOn,      // slot text runs into the next slot, or holds blanks only
+  kSlotOutOfOrder,  // record does not start right after the previous one
 };
 
 // English description of a fault, for the data tool.
@@ -59,8 +59,7 @@ enum class FormatFault : uint8_t {
 // Checks one record text (terminator included). *line receives the 0-based line of the
 // fault (0 for faults of the whole record). A record may end without terminator only
 // when `last_in_file` (the last record may end at the end of the file).
-[[nodiscard]] FormatFault check_record(std::string_view record, bool last_in_file,
-                                       size_t* line);
+[[nodiscard]] FormatFault check_record(std::string_view record, bool last_in_file, size_t* line);
 
 // Builds a data file from up to 100 record texts; slots beyond records.size() get
 // empty_record(database_id). Records are written as given (check them first).

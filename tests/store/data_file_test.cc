@@ -20,9 +20,9 @@ namespace veldor {
 namespace {
 
 using testing::FaultyFiles;
+using testing::raw_header;
 using testing::ScriptedConsole;
 using testing::TempDir;
-using testing::raw_header;
 
 TEST(ParseHeader, SlotsAsTheDecimalParseReadsThem) {
   struct Case {
@@ -36,8 +36,8 @@ TEST(ParseHeader, SlotsAsTheDecimalParseReadsThem) {
       {"right-aligned values", raw_header({"    1001", "    1533"}), 0, 1000, 1532, -1},
       {"eight digits run into the next slot", raw_header({"00001001", "00001533"}), 0,
        static_cast<int32_t>(100100001533ull % (1ull << 32) - 1), 1532, -1},
-      {"blanks only take the next slot's number", raw_header({" \t  \t   ", "    1533"}), 0,
-       1532, 1532, -1},
+      {"blanks only take the next slot's number", raw_header({" \t  \t   ", "    1533"}), 0, 1532,
+       1532, -1},
       {"tabs skipped, digits stop at a letter", raw_header({"\t1001x", "\t\t1533"}), 0, 1000, 1532,
        -1},
       {"signs", raw_header({"   +1001", "      -5", "  - 7"}), 0, 1000, -6, -1},
@@ -100,12 +100,15 @@ class DataFileTest : public ::testing::Test {
 TEST_F(DataFileTest, OpenReadsTheHeaderOncePerSwitch) {
   testing::pack_data_file(dir, kCooking, 0, {"a\nb\nc\n"});
   testing::pack_data_file(dir, kCooking, 1, {"d\ne\nf\n"});
-  struct Step { const char* what; int open; bool close_first; int reads; };
+  struct Step {
+    const char* what;
+    int open;
+    bool close_first;
+    int reads;
+  };
   const Step steps[] = {
-      {"first open", 0, false, 1},
-      {"same number again", 0, false, 0},
-      {"another file", 1, false, 1},
-      {"back to the first", 0, false, 1},
+      {"first open", 0, false, 1},   {"same number again", 0, false, 0},
+      {"another file", 1, false, 1}, {"back to the first", 0, false, 1},
       {"after a close", 0, true, 1},
   };
   for (const Step& step : steps) {

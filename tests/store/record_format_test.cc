@@ -14,7 +14,12 @@ namespace {
 using testing::raw_header;
 
 TEST(RecordLayouts, NamesAndHeadLines) {
-  struct Case { const char* name; uint8_t id; uint8_t fields; uint8_t free; };
+  struct Case {
+    const char* name;
+    uint8_t id;
+    uint8_t fields;
+    uint8_t free;
+  };
   const Case cases[] = {
       {"movies", kMovies, 13, 3}, {"music", kMusic, 5, 3},     {"books", kBooks, 9, 3},
       {"places", kPlaces, 9, 3},  {"cooking", kCooking, 3, 0}, {"trivia", kTrivia, 3, 0},
@@ -26,7 +31,8 @@ TEST(RecordLayouts, NamesAndHeadLines) {
     EXPECT_EQ(kRecordLayouts[c.id].free_lines, c.free);
     // The empty record: every head line empty, then the terminator.
     const std::string empty = empty_record(c.id);
-    EXPECT_EQ(static_cast<size_t>(std::count(empty.begin(), empty.end(), '\n')), c.fields + c.free + 1u);
+    EXPECT_EQ(static_cast<size_t>(std::count(empty.begin(), empty.end(), '\n')),
+              c.fields + c.free + 1u);
     EXPECT_EQ(empty.substr(empty.size() - 6), "\r\n--\r\n");
   }
   for (const char* unknown : {"", "Movies", "movie", "all"}) {
@@ -35,7 +41,8 @@ TEST(RecordLayouts, NamesAndHeadLines) {
 }
 
 TEST(BuildDataFile, HeaderLocatesEveryRecordAndFillsMissingSlots) {
-  const std::vector<std::string> records = {"a\r\nb\r\nc\r\n--\r\n", "xyz\r\n\r\n\r\nbody\r\n--\r\n"};
+  const std::vector<std::string> records = {"a\r\nb\r\nc\r\n--\r\n",
+                                            "xyz\r\n\r\n\r\nbody\r\n--\r\n"};
   const std::string file = build_data_file(kCooking, records);
 
   EXPECT_EQ(file.substr(0, 16), "    1001    1014");
@@ -57,7 +64,13 @@ TEST(CheckRecord, EachFaultWithItsLine) {
   const std::string line998(998, 'x');
   std::string lines;  // 49 lines of 1000 bytes with their ends
   for (int i = 0; i < 49; ++i) lines += line998 + "\r\n";
-  struct Case { const char* what; std::string record; bool last; FormatFault want; size_t line; };
+  struct Case {
+    const char* what;
+    std::string record;
+    bool last;
+    FormatFault want;
+    size_t line;
+  };
   const Case cases[] = {
       {"sound", "a\r\nb\r\n--\r\n", false, FormatFault::kNone, 0},
       {"longest line", line998 + "\r\n--\r\n", false, FormatFault::kNone, 0},
@@ -77,7 +90,8 @@ TEST(CheckRecord, EachFaultWithItsLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     size_t line = 99;
-    EXPECT_EQ(check_record(c.record, c.last, &line), c.want) << fault_text(check_record(c.record, c.last, nullptr));
+    EXPECT_EQ(check_record(c.record, c.last, &line), c.want)
+        << fault_text(check_record(c.record, c.last, nullptr));
     EXPECT_EQ(line, c.line);
   }
 }
@@ -103,10 +117,12 @@ TEST(CheckDataFile, ReportsEveryDamageBySlot) {
   inside.replace(24, 8, "     999");
   std::string past = sound_file();
   past.replace(32, 8, " 9999999");
-  std::string long_line = build_data_file(kCooking, {"a\r\n" + std::string(999, 'y') + "\r\nc\r\n--\r\n"});
+  std::string long_line =
+      build_data_file(kCooking, {"a\r\n" + std::string(999, 'y') + "\r\nc\r\n--\r\n"});
   std::string no_end = build_data_file(kCooking, {"a\r\nb\r\nc\r\n", "d\r\ne\r\nf\r\n--\r\n"});
   const Case cases[] = {
-      {"truncated header", sound_file().substr(0, 500),
+      {"truncated header",
+       sound_file().substr(0, 500),
        {{-1, FormatFault::kShortHeader, 0}}},  // slots follow, checked below
       {"digits run into the next slot", runs_on, {{0, FormatFault::kSlotRunsOn, 0}}},
       {"slot of blanks only", blank, {{1, FormatFault::kSlotRunsOn, 0}}},

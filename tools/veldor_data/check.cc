@@ -64,7 +64,8 @@ int check(Files& files, const Options& o) {
         if (f.slot < 0) {
           std::printf("%s: %s\n", name.c_str(), fault_text(f.fault));
         } else if (f.fault == FormatFault::kLineTooLong || f.fault == FormatFault::kBareLineEnd ||
-                   f.fault == FormatFault::kEndOfFileMark || f.fault == FormatFault::kNoTerminator) {
+                   f.fault == FormatFault::kEndOfFileMark ||
+                   f.fault == FormatFault::kNoTerminator) {
           std::printf("%s: slot %d line %zu: %s\n", name.c_str(), f.slot, f.line,
                       fault_text(f.fault));
         } else {
@@ -78,8 +79,7 @@ int check(Files& files, const Options& o) {
     std::printf("%s: no data files\n", dir.c_str());
     return 0;
   }
-  std::printf("%d data files checked, %d with faults, %ld faults\n", checked, faulty,
-              fault_count);
+  std::printf("%d data files checked, %d with faults, %ld faults\n", checked, faulty, fault_count);
   return fault_count > 0 ? 1 : 0;
 }
 

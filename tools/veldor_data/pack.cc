@@ -235,8 +235,8 @@ int pack(Files& files, const Options& o) {
       return 1;
     }
     if (part.size() < kRecordsPerFile) {
-      std::fprintf(stderr, "%s: %zu records; slots %zu to 99 hold empty records\n",
-                   name.c_str(), part.size(), part.size());
+      std::fprintf(stderr, "%s: %zu records; slots %zu to 99 hold empty records\n", name.c_str(),
+                   part.size(), part.size());
     }
   }
   return 0;
