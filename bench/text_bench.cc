@@ -30,23 +30,33 @@ const char* const kRecords[] = {
     "見事で、トロッコ列車や保津川下りも人気がある。ＪＲ嵯峨嵐山駅から徒歩５分。\r\n",
 };
 
-const std::string& record_text() {
-  static const std::string text = [] {
-    std::string utf8;
-    while (utf8.size() < 48 * 1024)
-      for (const char* r : kRecords) utf8 += r;
-    std::string sjis;
-    if (!veldor::utf8_to_sjis(utf8, sjis)) sjis = "conversion failed";
-    return sjis;
-  }();
+// Record text of about `size` bytes.
+std::string make_record_text(std::size_t size) {
+  std::string utf8;
+  for (const char* r : kRecords) utf8 += r;
+  std::string one;
+  if (!veldor::utf8_to_sjis(utf8, one)) one = "conversion failed";
+  std::string text;
+  while (text.size() < size) text += one;
   return text;
+}
+
+// Small: one read window's worth, held in the first-level cache, where memcpy is at its
+// fastest. Large: several megabytes, as a search streams a whole database.
+constexpr std::size_t kSmall = 32 * 1024;
+constexpr std::size_t kLarge = 8 * 1024 * 1024;
+
+const std::string& record_text(std::size_t size) {
+  static const std::string small = make_record_text(kSmall);
+  static const std::string large = make_record_text(kLarge);
+  return size == kSmall ? small : large;
 }
 
 // One record's worth of text, as the sequential search folds a field or the keyword
 // search a whole record.
 template <void (*Fold)(char*, const char*)>
 void bm_fold(benchmark::State& state) {
-  const std::string& text = record_text();
+  const std::string& text = record_text(static_cast<std::size_t>(state.range(0)));
   std::vector<char> dest(text.size() + 1);
   for (auto _ : state) {
     Fold(dest.data(), text.c_str());
@@ -62,7 +72,7 @@ void fold_literal(char* dest, const char* src) {
 
 // The keyword search folds each record in its read buffer.
 void bm_fold_in_place(benchmark::State& state) {
-  const std::string& text = record_text();
+  const std::string& text = record_text(static_cast<std::size_t>(state.range(0)));
   std::vector<char> buffer(text.size() + 1);
   for (auto _ : state) {
     state.PauseTiming();
@@ -75,7 +85,7 @@ void bm_fold_in_place(benchmark::State& state) {
 }
 
 void bm_memcpy(benchmark::State& state) {
-  const std::string& text = record_text();
+  const std::string& text = record_text(static_cast<std::size_t>(state.range(0)));
   std::vector<char> dest(text.size() + 1);
   for (auto _ : state) {
     std::memcpy(dest.data(), text.c_str(), text.size() + 1);
@@ -86,19 +96,23 @@ void bm_memcpy(benchmark::State& state) {
 }
 
 void bm_match_pattern(benchmark::State& state) {
-  std::string text(record_text().size() + 1, 0);
-  veldor::fold_for_match(text.data(), record_text().c_str());
-  std::string pattern(64, 0);
-  std::string utf8_pattern;
-  if (!veldor::utf8_to_sjis("ﾍﾞﾙﾘﾝ,ﾃﾞﾕ-ｸ", utf8_pattern)) utf8_pattern = "X";
-  veldor::fold_for_match(pattern.data(), utf8_pattern.c_str());  // not in the text
+  std::string text(record_text(kSmall).size() + 1, 0);
+  veldor::fold_for_match(text.data(), record_text(kSmall).c_str());
+  // Two terms, the first of which the text does not hold: a full scan, then the range test.
+  std::string terms;
+  if (!veldor::utf8_to_sjis("ﾍﾞﾙﾘﾝ,ﾃﾞﾕ-ｸ", terms)) {
+    state.SkipWithError("no Shift-JIS form");
+    return;
+  }
+  std::string pattern(terms.size() + 1, 0);
+  veldor::fold_for_match(pattern.data(), terms.c_str());
   const std::size_t length = std::strlen(text.c_str());
   for (auto _ : state) benchmark::DoNotOptimize(veldor::match_pattern(text.c_str(), pattern.c_str()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
 }
 
 void bm_copy_record_line(benchmark::State& state) {
-  const std::string& text = record_text();
+  const std::string& text = record_text(static_cast<std::size_t>(state.range(0)));
   char dest[1001];
   for (auto _ : state) {
     for (uint16_t n = 0; n < 7; ++n) {
@@ -108,14 +122,14 @@ void bm_copy_record_line(benchmark::State& state) {
   }
 }
 
-BENCHMARK(bm_memcpy);
-BENCHMARK(bm_fold<veldor::fold_for_match>)->Name("fold_for_match");
-BENCHMARK(bm_fold_in_place)->Name("fold_for_match_in_place");
-BENCHMARK(bm_fold<veldor::narrow_for_display>)->Name("narrow_for_display");
-BENCHMARK(bm_fold<veldor::strip_blanks>)->Name("strip_blanks");
-BENCHMARK(bm_fold<fold_literal>)->Name("fold_literal_scan");
+BENCHMARK(bm_memcpy)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(bm_fold<veldor::fold_for_match>)->Name("fold_for_match")->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(bm_fold_in_place)->Name("fold_for_match_in_place")->Arg(kSmall);
+BENCHMARK(bm_fold<veldor::narrow_for_display>)->Name("narrow_for_display")->Arg(kSmall);
+BENCHMARK(bm_fold<veldor::strip_blanks>)->Name("strip_blanks")->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(bm_fold<fold_literal>)->Name("fold_literal_scan")->Arg(kSmall);
 BENCHMARK(bm_match_pattern)->Name("match_pattern_miss");
-BENCHMARK(bm_copy_record_line)->Name("copy_record_line_7_lines");
+BENCHMARK(bm_copy_record_line)->Name("copy_record_line_7_lines")->Arg(kSmall);
 
 }  // namespace
 
