@@ -52,14 +52,16 @@ TEST(PosixFiles, ResolvesRegularFilesOnlyIgnoringCase) {
   dir.write(".BOOK0000.VLD", "hidden");
   dir.write(".book0000.vld", "hidden");
   ASSERT_EQ(mkdir((dir.path() + "plac0000.vld").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir.path() + "COOK0001.VLD").c_str(), 0755), 0);
+  dir.write("cook0001.vld", "d");
   ASSERT_EQ(symlink("movi0000.vld", (dir.path() + "link0000.vld").c_str()), 0);
   ASSERT_EQ(symlink("missing", (dir.path() + "dang0000.vld").c_str()), 0);
 
   auto files = make_posix_files();
   std::vector<std::string> listed = files->list_dir(dir.path());
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"MUSI0000.VLD", "Musi0000.vld", "link0000.vld",
-                                              "movi0000.vld"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"MUSI0000.VLD", "Musi0000.vld", "cook0001.vld",
+                                              "link0000.vld", "movi0000.vld"}));
 
   struct Case {
     const char* name;
@@ -73,6 +75,7 @@ TEST(PosixFiles, ResolvesRegularFilesOnlyIgnoringCase) {
       {"BOOK0000.VLD", "BOOK0000.VLD", false},  // dot-files are not seen
       {"PLAC0000.VLD", "PLAC0000.VLD", false},  // a directory is no file
       {"plac0000.vld", "plac0000.vld", false},
+      {"COOK0001.VLD", "cook0001.vld", true},   // the exact name is a directory
       {"LINK0000.VLD", "link0000.vld", true},   // a link to a file is a file
       {"DANG0000.VLD", "DANG0000.VLD", false},
   };
