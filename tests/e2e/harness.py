@@ -60,7 +60,10 @@ def run(keys, data_dir, capture=True, args=None, timeout=30, cwd=None, env=None)
         proc = subprocess.run(argv, input=keys, capture_output=True, timeout=timeout,
                               cwd=cwd or work, env=env)
         cap_path = os.path.join(work, 'capture.txt')
-        cap = open(cap_path, 'rb').read() if os.path.exists(cap_path) else None
+        cap = None
+        if os.path.exists(cap_path):
+            with open(cap_path, 'rb') as f:
+                cap = f.read()
         return Result(proc.returncode, proc.stdout, proc.stderr, cap)
     finally:
         shutil.rmtree(work, ignore_errors=True)
