@@ -47,6 +47,8 @@ const char* fault_text(FormatFault fault) {
       return "offset slot pointing nowhere";
     case FormatFault::kSlotRunsOn:
       return "offset slot running into the next slot";
+    case FormatFault::kShortRecord:
+      return "record with fewer lines than its field and free lines";
     case FormatFault::kSlotOutOfOrder:
       return "record not directly behind the previous one";
   }
@@ -124,6 +126,20 @@ bool slot_points_somewhere(std::string_view bytes, int32_t offset) {
   return offset >= static_cast<int32_t>(kHeaderSize) && static_cast<size_t>(offset) < bytes.size();
 }
 
+// Lines of a record text before its terminator line (all of them when it has none).
+size_t lines_before_terminator(std::string_view record) {
+  size_t lines = 0;
+  size_t start = 0;
+  while (start < record.size()) {
+    if (is_terminator(record, start)) return lines;
+    const size_t lf = record.find('\n', start);
+    ++lines;
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 FormatFault check_record(std::string_view record, bool last_in_file, size_t* line) {
@@ -164,7 +180,10 @@ std::string_view record_text(std::string_view bytes, const int32_t offsets[kReco
   return bytes.substr(start, p - start);
 }
 
-std::vector<FileFault> check_data_file(std::string_view bytes) {
+std::vector<FileFault> check_data_file(std::string_view bytes, uint8_t database_id) {
+  const size_t head_lines = database_id >= 1 && database_id <= kDatabaseCount
+                                ? kRecordLayouts[database_id].head_lines()
+                                : 0;
   std::vector<FileFault> faults;
   const size_t held = bytes.size() < kHeaderSize ? bytes.size() : kHeaderSize;
   if (bytes.size() < kHeaderSize) faults.push_back({-1, FormatFault::kShortHeader, 0});
@@ -195,6 +214,9 @@ std::vector<FileFault> check_data_file(std::string_view bytes) {
     std::vector<std::pair<FormatFault, size_t>> found;
     record_faults(record, last, found);
     for (const auto& f : found) faults.push_back({slot, f.first, f.second});
+    if (lines_before_terminator(record) < head_lines) {
+      faults.push_back({slot, FormatFault::kShortRecord, 0});
+    }
     expected = start + record.size();
   }
   return faults;

@@ -51,6 +51,7 @@ enum class FormatFault : uint8_t {
   kSlotNowhere,     // offset -1, inside the header, or at or beyond the file's end
   kSlotRunsOn,      // slot text runs into the next slot, or holds blanks only
   kSlotOutOfOrder,  // record does not start right after the previous one
+  kShortRecord,     // fewer lines before the terminator than the database's head lines
 };
 
 // English description of a fault, for the data tool.
@@ -74,8 +75,10 @@ struct FileFault {
   size_t line;  // line within the record (record faults only)
 };
 
-// Every way a data file breaks the format, in slot order.
-[[nodiscard]] std::vector<FileFault> check_data_file(std::string_view bytes);
+// Every way a data file breaks the format, in slot order. With a database_id, records
+// shorter than that database's field and free lines are reported too.
+[[nodiscard]] std::vector<FileFault> check_data_file(std::string_view bytes,
+                                                     uint8_t database_id = kNoDatabase);
 
 // The text of record `slot` of a data file as its reader would see it: from its offset up
 // to and including its terminator line, or to the next record or the file's end. Empty

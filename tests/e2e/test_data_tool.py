@@ -122,6 +122,10 @@ class DataToolTest(unittest.TestCase):
         self.assertIn(b'src.txt:1: warning: record of 2 lines before its terminator; cooking records '
                       b'have 3 field and free lines', r.stderr)
         self.assertIn(b'src.txt:4: warning: record of 0 lines', r.stderr)
+        r = tool('check', out)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b'COOK0000.VLD: slot 0: record with fewer lines than its field and free '
+                      b'lines\nCOOK0000.VLD: slot 1: record with fewer', r.stdout)
         data = read(os.path.join(out, 'COOK0000.VLD'))
         want = '寿司\r\n和\r\n--\r\n--\r\na\r\n'.encode('cp932')
         self.assertEqual(data[1000:1000 + len(want)], want)

@@ -161,6 +161,21 @@ TEST(CheckDataFile, DamagedSlotsDoNotBlameTheirNeighbours) {
             100);
 }
 
+TEST(CheckDataFile, ShortRecordsOnlyWhenTheDatabaseIsKnown) {
+  // Record 1 has two lines where cooking has three; record 2 is the terminator alone.
+  const std::string file =
+      build_data_file(kCooking, {"a\r\nb\r\nc\r\n--\r\n", "d\r\ne\r\n--\r\n", "--\r\n"});
+  EXPECT_TRUE(check_data_file(file).empty());
+  const std::vector<FileFault> got = check_data_file(file, kCooking);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].slot, 1);
+  EXPECT_EQ(got[0].fault, FormatFault::kShortRecord);
+  EXPECT_EQ(got[1].slot, 2);
+  // The filler of a movies file has all sixteen head lines.
+  EXPECT_TRUE(check_data_file(build_data_file(kMovies, {}), kMovies).empty());
+  EXPECT_EQ(check_data_file(build_data_file(kCooking, {}), kMovies).size(), 100u);
+}
+
 TEST(RecordText, StopsAtTerminatorNextRecordOrEnd) {
   // Slot 0 has no terminator: its text ends where slot 1 begins. Slot 1 runs to the end.
   std::string file = raw_header({"    1001", "    1007"}) + "a\r\nb\r\nc\r\nd";

@@ -59,7 +59,7 @@ int check(Files& files, const Options& o) {
       std::printf("%s: cannot be read\n", name.c_str());
       ++fault_count;
     } else {
-      for (const FileFault& f : check_data_file(bytes)) {
+      for (const FileFault& f : check_data_file(bytes, id)) {
         ++fault_count;
         if (f.slot < 0) {
           std::printf("%s: %s\n", name.c_str(), fault_text(f.fault));
