@@ -24,14 +24,9 @@ void search_file(Session& s, int number, bool loose) {
     // The key comes first: the record's text is changed below.
     const uint16_t key = record_sort_key(s, record);
     char* text = record.text;
-    char no_bytes[1] = {'\0'};
-    if (record.next < record.end) {
-      if (record.next == record.text) {
-        text = no_bytes;  // a record of no bytes: its end is the next record's start
-      } else {
-        record.next[-1] = '\0';  // its last byte, the LF of its last line end
-      }
-    }
+    // Its last byte, the LF of its last line end, ends the text; the last record of the
+    // window ends at the 0 byte behind the bytes held.
+    if (record.next < record.end) record.next[-1] = '\0';
     if (loose) {
       fold_for_match(text, text);
     } else {

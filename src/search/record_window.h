@@ -14,8 +14,8 @@ struct Session;
 struct SearchCursor;
 
 // The text of one record inside the record buffer: `text` is its first byte, `next` the
-// nearest record start behind it (or the end of the bytes held) and `end` the end of
-// the bytes held, where a 0 byte stands. An empty record has text == next == end.
+// nearest record start behind it (or the end of the bytes held), `end` the end of the
+// bytes held, where a 0 byte stands. Only an empty record has text == next (== end).
 struct RecordSpan {
   char* text;
   char* next;
