@@ -1,7 +1,58 @@
 #!/bin/sh
-# Builds the benchmarks optimised, without sanitizers, and runs them.
+# make bench: builds the program optimised (build-bench, Release, no sanitizers), makes the
+# full-scale data set once, installs the peer tools when missing, and prints one table of
+# timings, peak memory and targets (PASS/FAIL) from bench/bench.py.
+#
+#   BENCH_QUICK=1        smoke run: few timed runs per command
+#   BENCH_DATA=DIR       where the data set and its derived directories live
+#                        (default build-bench/bench-data)
+#   BENCH_UPDATE_DOCS=1  also writes the table into docs/performance.md
+#   BENCH_STRICT=1       exit status 1 when a target is missed
 set -e
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELDOR_TESTS=OFF -DVELDOR_SANITIZE=OFF
-cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" --target text_bench
-exec ./build-bench/text_bench "$@"
+ROOT=$(pwd)
+BUILD="$ROOT/build-bench"
+DATA="${BENCH_DATA:-$BUILD/bench-data}"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+# Peers (ripgrep, sqlite3), hyperfine and GNU time from Debian, installed only when missing.
+missing=""
+command -v rg >/dev/null 2>&1 || missing="$missing ripgrep"
+command -v sqlite3 >/dev/null 2>&1 || missing="$missing sqlite3"
+command -v hyperfine >/dev/null 2>&1 || missing="$missing hyperfine"
+[ -x /usr/bin/time ] || missing="$missing time"
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+fi
+command -v hyperfine >/dev/null 2>&1 || { echo "hyperfine is needed" >&2; exit 1; }
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVELDOR_TESTS=OFF -DVELDOR_SANITIZE=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target veldor veldor-data
+cmake --build "$BUILD" -j "$JOBS" --target text_bench 2>/dev/null || echo "text_bench not built"
+
+# The data set: all six databases at 100 data files of 100 records, deterministic, made
+# once by the data tool; the directories derived from it are made again with it.
+if [ ! -f "$DATA/full/.complete" ]; then
+  rm -rf "$DATA"
+  mkdir -p "$DATA"
+  echo "generating the data set in $DATA/full"
+  "$BUILD/veldor-data" generate --db all --files 100 --seed 1 -o "$DATA/full.tmp"
+  mv "$DATA/full.tmp" "$DATA/full"
+  touch "$DATA/full/.complete"
+fi
+
+set -- --build "$BUILD" --root "$DATA" --results "$BUILD/bench-results.md"
+[ "${BENCH_QUICK:-0}" = 1 ] && set -- "$@" --quick
+[ "${BENCH_UPDATE_DOCS:-0}" = 1 ] && set -- "$@" --docs "$ROOT/docs/performance.md"
+status=0
+python3 bench/bench.py "$@" > "$BUILD/bench-output.txt" || status=$?
+cat "$BUILD/bench-output.txt"
+[ "$status" = 0 ] || { echo "bench/bench.py failed (status $status)" >&2; exit "$status"; }
+echo "table written to $BUILD/bench-results.md"
+if [ "${BENCH_STRICT:-0}" = 1 ] && ! grep -q '^targets: all met' "$BUILD/bench-output.txt"; then
+  exit 1
+fi

@@ -1,0 +1,569 @@
+#!/usr/bin/env python3
+"""Full-scale benchmark of veldor against command-line peers.
+
+Each group of commands is timed by hyperfine in several rounds; every round runs each
+command of the group a few times, so the commands alternate over the whole measurement
+and a change of machine load hits all of them. The rounds' times are merged; the table
+gives the median, the interquartile range and the ratio of our median to each peer's.
+Before timing, every command runs once on its own: its exit status, its hit count and its
+peak resident memory (GNU time) are recorded, and a case of ours
+that does not run to a clean end is left out of the timing and reported.
+
+usage: bench.py --build DIR --root DIR [--quick] [--results FILE] [--docs FILE]"""
+import argparse
+import datetime
+import json
+import os
+import re
+import shlex
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+
+import cases
+
+RSS_LIMIT_KB = 8 * 1024
+SCALES = (10, 30, 100)
+RUN_TIMEOUT = 120  # seconds for one untimed run; a case that takes longer is broken
+GNU_TIME = '/usr/bin/time'
+
+
+def sjis(text):
+    return text.encode('cp932')
+
+
+class Cmd:
+    """One timed command. Ours reads keys from a file; a peer is a shell command line."""
+
+    def __init__(self, label, shell, ours=False, prepare=None, expect=None, data=None,
+                 argv=None, keys=None):
+        self.label = label
+        self.shell = shell
+        self.argv = argv          # ours: the program and its arguments
+        self.keys = keys          # ours: the file of keys on standard input
+        self.ours = ours
+        self.prepare = prepare
+        self.expect = expect      # bytes our output must hold (proof the right path ran)
+        self.data = data          # data directory, for the checks after an index build
+        self.status = None
+        self.rss_kb = None
+        self.matches = None
+        self.problem = None
+        self.times = []
+
+
+class Group:
+    def __init__(self, name, cmds, records=None):
+        self.name = name
+        self.cmds = cmds
+        self.records = records    # records searched (scaling groups)
+
+    def cmd(self, label):
+        for c in self.cmds:
+            if c.label == label:
+                return c
+        return None
+
+
+class Bench:
+    def __init__(self, a):
+        self.build = os.path.abspath(a.build)
+        self.root = os.path.abspath(a.root)
+        self.quick = a.quick
+        self.veldor = os.path.join(self.build, 'veldor')
+        self.tool = os.path.join(self.build, 'veldor-data')
+        self.full = os.path.join(self.root, 'full')
+        self.work = os.path.join(self.root, 'work')
+        self.keys = os.path.join(self.root, 'keys')
+        self.notes = []
+        self.groups = []
+        self.micro = None
+
+    # ---- preparation (untimed) ----------------------------------------------------
+
+    def link_dir(self, name, prefixes, files=100, fresh=False):
+        """A directory of hard links to data files of the full set (no copies)."""
+        path = os.path.join(self.root, name)
+        if fresh and os.path.isdir(path):
+            shutil.rmtree(path)
+        os.makedirs(path, exist_ok=True)
+        for entry in sorted(os.listdir(self.full)):
+            m = re.fullmatch(r'([A-Z_]{4})(\d{4})\.VLD', entry.upper())
+            if not m or m.group(1) not in prefixes or int(m.group(2)) >= files:
+                continue
+            target = os.path.join(path, entry)
+            if not os.path.exists(target):
+                os.link(os.path.join(self.full, entry), target)
+        return path
+
+    def key_file(self, name, text):
+        path = os.path.join(self.keys, name + '.keys')
+        with open(path, 'wb') as f:
+            f.write(sjis(text))
+        return path
+
+    def ours(self, label, keys_name, keys_text, data, expect=None, prepare=None):
+        keys = self.key_file(keys_name, keys_text)
+        shell = '%s -P%s/ < %s > /dev/null' % (shlex.quote(self.veldor), shlex.quote(data),
+                                               shlex.quote(keys))
+        return Cmd(label, shell, ours=True, prepare=prepare, expect=expect, data=data,
+                   argv=[self.veldor, '-P' + data + '/'], keys=keys)
+
+    def movie_files(self, data):
+        return shlex.quote(data) + '/MOVI00[0-9][0-9].VLD'
+
+    def index_files(self, data):
+        return sorted(e for e in os.listdir(data) if re.fullmatch(r'MOVIIDX[1-9A-D]\.VLD', e.upper()))
+
+    def build_indexes(self, data):
+        """Builds every movie index file of a directory once, by driving the program."""
+        if len(self.index_files(data)) == 13:
+            return True
+        keys = self.key_file('build-once', cases.build_all_indexes())
+        with open(keys, 'rb') as k:
+            subprocess.run([self.veldor, '-P' + data + '/'], stdin=k, stdout=subprocess.DEVNULL,
+                           cwd=self.work, timeout=RUN_TIMEOUT)
+        return len(self.index_files(data)) == 13
+
+    def make_sqlite(self, path):
+        """Loads the movie records into an FTS5 table with the trigram tokenizer."""
+        if os.path.exists(path):
+            return True
+        out = subprocess.run([self.tool, 'unpack', '--db', 'movies', self.full],
+                             capture_output=True, timeout=RUN_TIMEOUT)
+        if out.returncode != 0:
+            self.notes.append('veldor-data unpack failed; the sqlite peer is left out')
+            return False
+        rows = []
+        lines = []
+        for line in out.stdout.decode('utf-8', 'replace').split('\n'):
+            if line.startswith('--'):
+                fields = (lines + [''] * 13)[:13]
+                rows.append(fields[:13] + ['\n'.join(lines[13:])])
+                lines = []
+            else:
+                lines.append(line)
+        temp = path + '.tmp'
+        if os.path.exists(temp):
+            os.remove(temp)
+        db = sqlite3.connect(temp)
+        db.execute("CREATE VIRTUAL TABLE movies USING fts5(title, original, genre, director, "
+                   "cast_names, staff, year, country, runtime, company, media, remarks, "
+                   "registrant, body, tokenize='trigram')")
+        db.executemany('INSERT INTO movies VALUES (%s)' % ','.join('?' * 14), rows)
+        db.commit()
+        db.close()
+        os.rename(temp, path)
+        return True
+
+    def absent_word(self):
+        for word in cases.ABSENT_WORDS:
+            pattern = sjis(word)
+            found = False
+            for entry in os.listdir(self.full):
+                if entry.upper().startswith('MOVI'):
+                    with open(os.path.join(self.full, entry), 'rb') as f:
+                        if pattern in f.read():
+                            found = True
+                            break
+            if not found:
+                return word
+        return None
+
+    def pattern_file(self, name, word):
+        path = os.path.join(self.root, name + '.sjis')
+        with open(path, 'wb') as f:
+            f.write(sjis(word))
+        return path
+
+    def prepare(self):
+        for d in (self.work, self.keys):
+            os.makedirs(d, exist_ok=True)
+        all_prefixes = ('MOVI', 'MUS_', 'BOOK', 'TAMB', 'COOK', 'ZATU')
+        full = self.full
+        files = self.movie_files(full)
+        kw, aw, ew = cases.KATAKANA_WORD, cases.ASCII_WORD, cases.EXACT_ASCII_WORD
+        rg = 'rg -E shift_jis -i -c %s ' + files
+        search_line = sjis('全件検索中')
+        seq_line = sjis('通常検索中')
+        index_line = sjis('INDEX 検索中')
+
+        # 1. loose keyword search against ripgrep
+        for tag, word in (('katakana', kw), ('ascii', aw)):
+            self.groups.append(Group('1. loose keyword search, %s word "%s"' % (tag, word), [
+                self.ours('veldor loose %s' % tag, 'loose-' + tag, cases.keyword_search(word, True),
+                          full, expect=search_line),
+                Cmd('rg %s' % tag, rg % shlex.quote(word)),
+            ]))
+
+        # 2. exact keyword search against grep of the same bytes and the grep floor
+        absent = self.absent_word()
+        floor_cmds = []
+        if absent is None:
+            self.notes.append('no candidate string is absent from the data; no grep floor')
+        else:
+            floor = self.pattern_file('absent', absent)
+            floor_cmds = [Cmd('grep floor', 'LC_ALL=C grep -c -F -f %s %s' % (floor, files))]
+        for tag, word in (('katakana', kw), ('ascii', ew)):
+            pat = self.pattern_file('exact-' + tag, word)
+            self.groups.append(Group('2. exact keyword search, %s word "%s"' % (tag, word), [
+                self.ours('veldor exact %s' % tag, 'exact-' + tag, cases.keyword_search(word, False),
+                          full, expect=search_line),
+                Cmd('grep %s' % tag, 'LC_ALL=C grep -c -F -f %s %s' % (pat, files)),
+            ] + floor_cmds))
+
+        # 3. sequential field searches, beside our own loose keyword search
+        self.groups.append(Group('3. sequential field search (no index files)', [
+            self.ours('veldor seq title', 'seq-title', cases.title_search(kw), full, expect=seq_line),
+            self.ours('veldor seq 3 criteria', 'seq-three', cases.three_criteria_search(), full,
+                      expect=seq_line),
+            self.ours('veldor loose katakana', 'loose-katakana', cases.keyword_search(kw, True), full,
+                      expect=search_line),
+        ]))
+
+        # 4. index searches against sqlite FTS5 trigram
+        indexed = self.link_dir('indexed', all_prefixes)
+        if not self.build_indexes(indexed):
+            self.notes.append('the index files could not be built; index searches left out')
+        else:
+            db = os.path.join(self.root, 'movies.sqlite')
+            have_sqlite = shutil.which('sqlite3') and self.make_sqlite(db)
+            for tag, keys, sql in (('title', cases.title_search(kw), cases.SQL_TITLE),
+                                   ('3 criteria', cases.three_criteria_search(), cases.SQL_THREE)):
+                cmds = [self.ours('veldor index %s' % tag, 'idx-' + tag.replace(' ', '-'), keys,
+                                  indexed, expect=index_line)]
+                if have_sqlite:
+                    cmds.append(Cmd('sqlite3 fts5 %s' % tag, 'sqlite3 %s %s' % (db, shlex.quote(sql))))
+                self.groups.append(Group('4. index search, %s' % tag, cmds))
+
+        # 5. building every index file, and the rebuild of stale ones
+        building = self.link_dir('building', all_prefixes)
+        rebuild = self.link_dir('rebuild', all_prefixes)
+        stale = os.path.join(self.root, 'stale-indexes')
+        if self.index_files(indexed):
+            os.makedirs(stale, exist_ok=True)
+            for name in self.index_files(indexed):
+                with open(os.path.join(indexed, name), 'rb') as f:
+                    body = f.read()
+                # the same lines under a record count that no longer holds
+                with open(os.path.join(stale, name), 'wb') as f:
+                    f.write(b'1' + body[body.index(b'\r\n'):])
+        remove = 'rm -f %s/MOVIIDX?.VLD' % shlex.quote(building)
+        restore = 'cp %s/MOVIIDX?.VLD %s/' % (shlex.quote(stale), shlex.quote(rebuild))
+        self.groups.append(Group('5. index building', [
+            self.ours('veldor build 13 indexes', 'build-all', cases.build_all_indexes(), building,
+                      prepare=remove),
+            self.ours('veldor stale rebuild', 'rebuild', cases.stale_rebuild(), rebuild,
+                      prepare=restore),
+        ]))
+
+        # 6. start-up to the first prompt and quit with 600 data files
+        count = sum(1 for e in os.listdir(full) if e.upper().endswith('.VLD'))
+        self.groups.append(Group('6. start-up and quit, %d data files' % count, [
+            self.ours('veldor start-up', 'quit', cases.QUIT, full, expect=sjis('よろしいですか')),
+            Cmd('ls -l', 'ls -l %s > /dev/null' % shlex.quote(full)),
+        ]))
+
+        # 7. read-all newest first, and paging through the result list
+        self.groups.append(Group('7. read-all newest first', [
+            self.ours('veldor read-all', 'read-all', cases.read_newest(), full),
+            self.ours('veldor read-all + %d pages' % cases.PAGES, 'read-all-pages',
+                      cases.read_newest(cases.PAGES), full),
+        ]))
+
+        # 8. scaling: cases 1 and 3 at 10, 30 and 100 movie files
+        for n in SCALES:
+            d = self.link_dir('scale-%d' % n, ('MOVI',), files=n)
+            self.groups.append(Group('8. scaling, %d movie data files' % n, [
+                self.ours('start-up @%d' % n, 'quit', cases.QUIT, d),
+                self.ours('loose katakana @%d' % n, 'loose-katakana', cases.keyword_search(kw, True), d,
+                          expect=search_line),
+                self.ours('seq title @%d' % n, 'seq-title', cases.title_search(kw), d, expect=seq_line),
+                self.ours('seq 3 criteria @%d' % n, 'seq-three', cases.three_criteria_search(), d,
+                          expect=seq_line),
+            ], records=n * 100))
+
+    # ---- single checked runs (untimed) -------------------------------------------------
+
+    def run_once(self, c):
+        if c.prepare:
+            subprocess.run(['sh', '-c', c.prepare], cwd=self.work, check=False)
+        with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile('r') as usage:
+            if c.ours:
+                argv = c.argv
+                stdin = open(c.keys, 'rb')
+            else:
+                argv = ['sh', '-c', c.shell.replace(' > /dev/null', '')]
+                stdin = subprocess.DEVNULL
+            # GNU time reports the peak resident set of the program it starts; the figure
+            # of a child forked straight from this (large) interpreter would include the
+            # interpreter's own pages from before the exec.
+            argv = [GNU_TIME, '-f', '%M', '-o', usage.name] + argv
+            try:
+                proc = subprocess.run(argv, stdin=stdin, stdout=out, stderr=subprocess.DEVNULL,
+                                      cwd=self.work, timeout=RUN_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                c.problem = 'did not end within %d s' % RUN_TIMEOUT
+                return
+            finally:
+                if stdin is not subprocess.DEVNULL:
+                    stdin.close()
+            c.status = proc.returncode
+            figures = re.findall(r'^(\d+)\s*$', usage.read(), re.M)
+            c.rss_kb = int(figures[-1]) if figures else None
+            out.seek(0)
+            data = out.read()
+        if c.ours:
+            if c.status != 0:
+                c.problem = 'exit status %d' % c.status
+            elif c.expect and c.expect not in data:
+                c.problem = 'did not reach "%s"' % c.expect.decode('cp932')
+            counts = re.findall(re.escape(sjis('該当数  (')) + rb'(\d+)', data)
+            if counts:
+                c.matches = int(counts[-1])
+            if 'build' in c.label or 'rebuild' in c.label:
+                built = len(self.index_files(c.data))
+                c.matches = built
+                if built != 13 and not c.problem:
+                    c.problem = '%d of 13 index files built' % built
+        else:
+            numbers = re.findall(rb'(\d+)\s*$', data, re.M)
+            if numbers and 'ls' not in c.label:
+                c.matches = sum(int(n) for n in numbers)
+
+    # ---- timing ------------------------------------------------------------------------
+
+    def time_group(self, g, rounds, runs, warmup):
+        cmds = [c for c in g.cmds if not (c.ours and c.problem)]
+        if not cmds:
+            return
+        with_prepare = any(c.prepare for c in cmds)
+        for r in range(rounds):
+            with tempfile.NamedTemporaryFile(suffix='.json', delete=False) as f:
+                export = f.name
+            argv = ['hyperfine', '--style', 'none', '-i', '--runs', str(runs),
+                    '--export-json', export]
+            if r == 0 and warmup:
+                argv += ['--warmup', str(warmup)]
+            for c in cmds:
+                if with_prepare:
+                    argv += ['--prepare', c.prepare or ':']
+            for c in cmds:
+                argv += ['-n', c.label, c.shell]
+            done = subprocess.run(argv, cwd=self.work, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
+            if done.returncode != 0:
+                sys.stderr.write(done.stderr)
+                raise SystemExit('hyperfine failed on group "%s"' % g.name)
+            with open(export) as f:
+                results = json.load(f)['results']
+            os.remove(export)
+            for c, res in zip(cmds, results):
+                c.times += res['times']
+
+    def micro_benchmark(self):
+        exe = os.path.join(self.build, 'text_bench')
+        if not os.access(exe, os.X_OK):
+            self.notes.append('text_bench is not built (Google Benchmark missing?)')
+            return
+        argv = [exe, '--benchmark_format=json']
+        if self.quick:
+            argv.append('--benchmark_min_time=0.05')
+        out = subprocess.run(argv, capture_output=True, timeout=600)
+        if out.returncode != 0:
+            self.notes.append('text_bench failed')
+            return
+        rates = {b['name']: b.get('bytes_per_second') for b in json.loads(out.stdout)['benchmarks']}
+        self.micro = rates
+
+    def run(self):
+        self.prepare()
+        for g in self.groups:
+            for c in g.cmds:
+                self.run_once(c)
+                if c.ours and c.problem:
+                    self.notes.append('%s: %s; not timed' % (c.label, c.problem))
+        rounds, runs, warmup = (2, 2, 1) if self.quick else (5, 4, 2)
+        for i, g in enumerate(self.groups):
+            print('[%d/%d] %s' % (i + 1, len(self.groups), g.name), file=sys.stderr, flush=True)
+            self.time_group(g, rounds, runs, warmup)
+        self.micro_benchmark()
+
+    # ---- report --------------------------------------------------------------------------
+
+    def targets(self):
+        rows = []
+
+        def median(group_prefix, label):
+            for g in self.groups:
+                if g.name.startswith(group_prefix):
+                    c = g.cmd(label)
+                    if c and c.times:
+                        return statistics.median(c.times)
+            return None
+
+        def ratio_row(name, ours, peer, limit):
+            if ours is None or peer is None:
+                rows.append((name, 'not measured', '≤ %.2f' % limit, 'MISSING'))
+                return
+            r = ours / peer
+            rows.append((name, '%.2f' % r, '≤ %.2f' % limit, 'PASS' if r <= limit else 'FAIL'))
+
+        for tag in ('katakana', 'ascii'):
+            ratio_row('loose keyword search (%s) ÷ rg' % tag, median('1.', 'veldor loose %s' % tag),
+                      median('1.', 'rg %s' % tag), 0.8)
+            ratio_row('exact keyword search (%s) ÷ grep floor' % tag,
+                      median('2. exact keyword search, %s' % tag, 'veldor exact %s' % tag),
+                      median('2. exact keyword search, %s' % tag, 'grep floor'), 2.0)
+        ratio_row('sequential title search ÷ our loose keyword search',
+                  median('3.', 'veldor seq title'), median('3.', 'veldor loose katakana'), 0.5)
+        for tag in ('title', '3 criteria'):
+            ratio_row('index search (%s) ÷ sqlite3 FTS5' % tag, median('4.', 'veldor index %s' % tag),
+                      median('4.', 'sqlite3 fts5 %s' % tag), 1.5)
+        ratio_row('start-up with all data files ÷ ls -l', median('6.', 'veldor start-up'),
+                  median('6.', 'ls -l'), 1.0)
+
+        ours = [c for g in self.groups for c in g.cmds if c.ours and c.rss_kb]
+        if ours:
+            worst = max(ours, key=lambda c: c.rss_kb)
+            rows.append(('peak RSS, every case of ours', '%.1f MB (%s)' % (worst.rss_kb / 1024, worst.label),
+                         '≤ 8 MB', 'PASS' if worst.rss_kb <= RSS_LIMIT_KB else 'FAIL'))
+        small = self.scale_group(SCALES[0])
+        large = self.scale_group(SCALES[-1])
+        if small and large:
+            for label in ('loose katakana', 'seq title', 'seq 3 criteria'):
+                a = small.cmd('%s @%d' % (label, SCALES[0]))
+                b = large.cmd('%s @%d' % (label, SCALES[-1]))
+                if a and b and a.rss_kb and b.rss_kb:
+                    grow = b.rss_kb / a.rss_kb
+                    rows.append(('peak RSS %s, %d ÷ %d files' % (label, SCALES[-1], SCALES[0]),
+                                 '%.2f (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb), '≤ 1.05',
+                                 'PASS' if grow <= 1.05 else 'FAIL'))
+                pa, pb = self.per_record(small, a), self.per_record(large, b)
+                if pa and pb:
+                    change = pb / pa
+                    rows.append(('time per record %s, %d vs %d files' % (label, SCALES[-1], SCALES[0]),
+                                 '%.2f (%.2f → %.2f µs)' % (change, pa * 1e6, pb * 1e6), '0.80–1.20',
+                                 'PASS' if 0.8 <= change <= 1.2 else 'FAIL'))
+        if self.micro:
+            fold, copy = self.micro.get('fold_for_match'), self.micro.get('bm_memcpy')
+            if fold and copy:
+                rows.append(('fold_for_match ÷ memcpy throughput (text_bench)',
+                             '1/%.0f (%.2f vs %.1f GB/s)' % (copy / fold, fold / 1e9, copy / 1e9),
+                             '≥ 1/8', 'PASS' if fold * 8 >= copy else 'FAIL'))
+        else:
+            rows.append(('fold_for_match ÷ memcpy throughput (text_bench)', 'not measured', '≥ 1/8',
+                         'MISSING'))
+        return rows
+
+    def scale_group(self, n):
+        for g in self.groups:
+            if g.records == n * 100:
+                return g
+        return None
+
+    def per_record(self, g, c):
+        """Seconds per record beyond the start-up and quit of the same directory."""
+        start = [x for x in g.cmds if x.label.startswith('start-up')]
+        if not c or not c.times or not start or not start[0].times:
+            return None
+        return (statistics.median(c.times) - statistics.median(start[0].times)) / g.records
+
+    def report(self):
+        now = datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')
+        rounds, runs = (2, 2) if self.quick else (5, 4)
+        lines = ['Measured %s on %d cores (%s), %s; %d timed runs per command (%d rounds of %d, '
+                 'commands alternating by round).' % (now, os.cpu_count(), cpu_model(),
+                                                      'BENCH_QUICK smoke run' if self.quick else 'full run',
+                                                      rounds * runs, rounds, runs), '']
+        lines += ['| case | command | median ms | IQR ms | ours ÷ this | peak RSS MB | matches |',
+                  '|---|---|---:|---:|---:|---:|---:|']
+        for g in self.groups:
+            base = next((c for c in g.cmds if c.ours and c.times), None)
+            for c in g.cmds:
+                if c.times:
+                    med = statistics.median(c.times)
+                    q = statistics.quantiles(c.times, n=4) if len(c.times) > 1 else [med, med, med]
+                    t, iqr = '%.1f' % (med * 1e3), '%.1f' % ((q[2] - q[0]) * 1e3)
+                    ratio = ('%.2f' % (statistics.median(base.times) / med)) if base and not c.ours else ''
+                else:
+                    t, iqr, ratio = ('not timed', '', '')
+                rss = '%.1f' % (c.rss_kb / 1024) if c.rss_kb else ''
+                lines.append('| %s | %s | %s | %s | %s | %s | %s |' % (
+                    g.name, c.label, t, iqr, ratio, rss, '' if c.matches is None else c.matches))
+        lines += ['', '| target | measured | limit | result |', '|---|---|---|---|']
+        for row in self.targets():
+            lines.append('| %s | %s | %s | %s |' % row)
+        if self.micro:
+            lines += ['', 'text_bench throughput (GB/s): ' + ', '.join(
+                '%s %.2f' % (k, v / 1e9) for k, v in self.micro.items() if v)]
+        lines += ['', 'Matches: our hit count (records; for index building the index files made), '
+                      'rg and grep matching lines summed over the files, sqlite3 the count.', '']
+        if self.notes:
+            lines += ['Notes:'] + ['- ' + n for n in self.notes] + ['']
+        lines += ['Commands (run by hyperfine through the shell, in %s):' % self.work, '', '```']
+        for g in self.groups:
+            for c in g.cmds:
+                lines.append(('%s   # prepare: %s' % (c.shell, c.prepare)) if c.prepare else c.shell)
+        lines += ['```', '', 'Keys typed (Shift-JIS bytes on standard input; \\r is Return):', '']
+        for name in sorted(os.listdir(self.keys)):
+            with open(os.path.join(self.keys, name), 'rb') as f:
+                text = f.read().decode('cp932').replace('\r', '\\r')
+            lines.append('- `%s`: `%s`' % (name, text))
+        return '\n'.join(lines) + '\n'
+
+
+def cpu_model():
+    try:
+        with open('/proc/cpuinfo') as f:
+            for line in f:
+                if line.startswith('model name'):
+                    return line.split(':', 1)[1].strip()
+    except OSError:
+        pass
+    return 'unknown CPU'
+
+
+BEGIN = '<!-- bench results begin -->'
+END = '<!-- bench results end -->'
+
+
+def update_docs(path, table):
+    """Replaces the results between the markers of the performance notes."""
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    if BEGIN not in text or END not in text:
+        return False
+    head, rest = text.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(head + BEGIN + '\n' + table + END + tail)
+    return True
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument('--build', required=True)
+    p.add_argument('--root', required=True)
+    p.add_argument('--quick', action='store_true')
+    p.add_argument('--results')
+    p.add_argument('--docs')
+    a = p.parse_args()
+    b = Bench(a)
+    b.run()
+    table = b.report()
+    print(table)
+    if a.results:
+        with open(a.results, 'w', encoding='utf-8') as f:
+            f.write(table)
+    if a.docs and not update_docs(a.docs, table):
+        print('%s has no results markers; left unchanged' % a.docs, file=sys.stderr)
+    failed = any(row[3] != 'PASS' for row in b.targets())
+    print('targets: %s' % ('some missed or not measured' if failed else 'all met'))
+
+
+if __name__ == '__main__':
+    main()
