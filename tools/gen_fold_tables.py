@@ -142,8 +142,16 @@ def encode_rows(name, rows):
     for key, rep in rows:
         texts += [key, rep]
     # One conversion of all texts joined by a separator that no row uses.
-    joined = '\x01'.join(texts)
-    data = to_cp932(joined).split(b'\x01')
+    try:
+        data = to_cp932('\x01'.join(texts)).split(b'\x01')
+    except ValueError:
+        for key, rep in rows:  # name the row at fault
+            for text in (key, rep):
+                try:
+                    to_cp932(text)
+                except ValueError as e:
+                    raise ValueError('%s row %r: %s' % (name, key, e))
+        raise
     assert len(data) == len(texts)
     out, seen = [], set()
     for i, (key, rep) in enumerate(rows):
