@@ -1,5 +1,15 @@
 # Packs every data/<db>*.txt source into OUT with veldor-data. A source named
 # movies-0.txt (or movies.txt) is packed starting at file number 0; movies-5.txt at 5.
+# Data files of an earlier packing are replaced; memo and index files stay, so memos
+# written while trying the program survive a rebuild.
+file(GLOB old_data_files ${OUT}/*.VLD)
+foreach(old ${old_data_files})
+  get_filename_component(old_name ${old} NAME)
+  if(old_name MATCHES "^(MOVI|MUS_|BOOK|TAMB|COOK|ZATU)[0-9][0-9][0-9][0-9]\\.VLD$")
+    file(REMOVE ${old})
+  endif()
+endforeach()
+
 file(GLOB sources ${SRC}/*.txt)
 foreach(source ${sources})
   get_filename_component(stem ${source} NAME_WE)
