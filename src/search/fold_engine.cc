@@ -156,14 +156,15 @@ void FoldEngine::apply(char* dest, const char* src) const {
   }
 }
 
+// Never destroyed, so that code running during exit can still fold.
 const FoldEngine& display_fold_engine() {
-  static const FoldEngine engine(kDisplayFoldTable);
-  return engine;
+  static const FoldEngine* const engine = new FoldEngine(kDisplayFoldTable);
+  return *engine;
 }
 
 const FoldEngine& match_fold_engine() {
-  static const FoldEngine engine(kMatchFoldTable);
-  return engine;
+  static const FoldEngine* const engine = new FoldEngine(kMatchFoldTable);
+  return *engine;
 }
 
 }  // namespace veldor
