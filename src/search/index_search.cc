@@ -11,6 +11,7 @@
 #include "search/index_search_texts.h"
 #include "search/text.h"
 #include "shell/session.h"
+#include "shell/decimal.h"
 
 namespace veldor {
 namespace {
@@ -34,17 +35,6 @@ void read_index_line(TextStream& stream, char* dest) {
     const size_t m = stream.read_line(rest, sizeof rest - 1);
     if (m == 0 || rest[m - 1] == '\n') return;
   }
-}
-
-// The leading decimal value of a line (blanks, optional sign, digits), in 16 bits.
-uint16_t leading_value(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint16_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10 + (*p - '0'));
-  return negative ? static_cast<uint16_t>(-value) : value;
 }
 
 struct IndexFiles {
@@ -136,7 +126,7 @@ void index_search(Session& s) {
       line[0] = '\0';
       read_index_line(files.streams[k], line);
       if (criterion && match && match_pattern(line, s.form.folded[k]) == 0) match = false;
-      if (k == year_slot) key = leading_value(line);
+      if (k == year_slot) key = leading_number(line);
     }
     if (!match) continue;
     if (sorted) {

@@ -4,6 +4,7 @@
 #include "search/search_run.h"
 #include "search/text.h"
 #include "shell/session.h"
+#include "shell/decimal.h"
 
 namespace veldor {
 namespace {
@@ -100,17 +101,6 @@ int sort_key_line(uint8_t database_id) {
     default:
       return -1;
   }
-}
-
-// The leading decimal value of a text (blanks, an optional sign, digits), in 16 bits.
-uint16_t leading_number(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint16_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10 + (*p - '0'));
-  return negative ? static_cast<uint16_t>(-value) : value;
 }
 
 }  // namespace

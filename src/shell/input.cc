@@ -9,6 +9,7 @@
 #include "shell/output.h"
 #include "shell/quit.h"
 #include "shell/session.h"
+#include "shell/decimal.h"
 
 namespace veldor {
 namespace {
@@ -25,17 +26,6 @@ constexpr int kReturn = 0x0D;
 ByteKind kind_after(ByteKind previous, unsigned char c) {
   if (previous == ByteKind::kFirst) return ByteKind::kSecond;
   return is_lead_byte(c) ? ByteKind::kFirst : ByteKind::kSingle;
-}
-
-// Decimal value read as the C library's atoi reads it, wrapping in 16 bits.
-uint16_t read_number(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint16_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10 + (*p - '0'));
-  return negative ? static_cast<uint16_t>(-value) : value;
 }
 
 uint8_t fold_letter(uint8_t c) { return (c >= 0x61 && c <= 0x7F) ? c - 0x20 : c; }
@@ -118,7 +108,7 @@ uint8_t prompt_command(Session& s, const char* letters, uint16_t max_number,
       default: in.last_command = 0xFF; break;
     }
   }
-  in.last_number = read_number(in.normalised_answer);
+  in.last_number = leading_number(in.normalised_answer);
 
   if (in.last_number != 0 && in.last_number <= max_number) return 0;
   if (std::memchr(letters, in.last_command, std::strlen(letters)) != nullptr) {
