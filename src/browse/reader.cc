@@ -14,6 +14,7 @@
 #include "shell/session.h"
 #include "store/data_file.h"
 #include "store/memo.h"
+#include "platform/sjis_bytes.h"
 
 namespace veldor {
 namespace {
@@ -24,8 +25,6 @@ constexpr int kPageLines = 18;
 constexpr size_t kWrapLimit = 59;   // a text of at most this many bytes prints whole
 constexpr size_t kWrapRun = 57;     // longest run printed before a continuation line
 constexpr unsigned char kVoicedMark = 0xDE;  // ﾞ
-
-bool lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // How a field line is printed.
 enum class Printer : uint8_t { kText, kNames, kYearCountry, kSkip };
@@ -206,7 +205,7 @@ void put_bytes(Session& s, const char* text, size_t n) { put_text(s, std::string
 size_t wrap_run(const char* text) {
   size_t i = 0;
   for (;;) {
-    const size_t width = lead_byte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    const size_t width = is_sjis_lead(static_cast<unsigned char>(text[i])) ? 2 : 1;
     if (i + width > kWrapRun) break;
     i += width;
   }

@@ -7,6 +7,7 @@
 #include "index/index_texts.h"
 #include "search/text.h"
 #include "shell/session.h"
+#include "platform/sjis_bytes.h"
 
 namespace veldor {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr size_t kLineSize = 1001;            // one extracted or folded line and its NUL
 constexpr size_t kWriteChunk = 64 * 1024;     // index lines are written in pieces this big
 
-bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Collects index lines and writes them out in large pieces. Any short write (or a file
 // that could not be created) makes the writer failed for good.
@@ -205,7 +205,7 @@ bool slot_has_mark(const char* slot, size_t size, const char* mark) {
   const size_t mark_size = strlen(mark);
   for (size_t i = 0; i < length;) {
     if (length - i >= mark_size && memcmp(slot + i, mark, mark_size) == 0) return true;
-    i += is_lead_byte(static_cast<unsigned char>(slot[i])) ? 2 : 1;
+    i += is_sjis_lead(static_cast<unsigned char>(slot[i])) ? 2 : 1;
   }
   return false;
 }

@@ -1,4 +1,4 @@
-// Shift-JIS byte classes shared by the platform's converters.
+// Shift-JIS byte classes: which bytes begin and end a double-byte character.
 #pragma once
 
 namespace veldor {

@@ -10,13 +10,13 @@
 #include "shell/quit.h"
 #include "shell/session.h"
 #include "shell/decimal.h"
+#include "platform/sjis_bytes.h"
 
 namespace veldor {
 namespace {
 
 enum class ByteKind : uint8_t { kSingle, kFirst, kSecond };
 
-bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 constexpr int kBackspace = 0x08;
@@ -25,7 +25,7 @@ constexpr int kReturn = 0x0D;
 // Kind of the next byte given the kind of the one before it.
 ByteKind kind_after(ByteKind previous, unsigned char c) {
   if (previous == ByteKind::kFirst) return ByteKind::kSecond;
-  return is_lead_byte(c) ? ByteKind::kFirst : ByteKind::kSingle;
+  return is_sjis_lead(c) ? ByteKind::kFirst : ByteKind::kSingle;
 }
 
 uint8_t fold_letter(uint8_t c) { return (c >= 0x61 && c <= 0x7F) ? c - 0x20 : c; }
