@@ -1,0 +1,62 @@
+// Shared pieces of the fuzz targets: a console fed from the fuzz input that turns the
+// program's exit into an exception, and a scratch directory of this process on which
+// sessions run (the program reaches its files only by name).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "shell/session.h"
+
+namespace veldor::fuzz {
+
+struct Exit {
+  int status;
+};
+
+class KeyConsole : public Console {
+ public:
+  explicit KeyConsole(std::string_view keys = {}) : keys_(keys) {}
+  void set_keys(std::string_view keys) {
+    keys_ = keys;
+    next_ = 0;
+  }
+  void write(std::string_view sjis) override { written += sjis.size(); }
+  int read_key() override {
+    if (next_ >= keys_.size()) return kEndOfInput;
+    return static_cast<unsigned char>(keys_[next_++]);
+  }
+  int pending_signal() override { return 0; }
+  void restore() override {}
+  [[noreturn]] void exit_process(int status) override { throw Exit{status}; }
+
+  size_t written = 0;
+
+ private:
+  std::string_view keys_;
+  size_t next_ = 0;
+};
+
+// A directory under /tmp owned by this process, emptied of the files a target wrote.
+const std::string& scratch_dir();
+void write_file(const std::string& name, std::string_view bytes);
+void remove_file(const std::string& name);
+
+// The one Files of the process.
+Files& files();
+
+// Runs `body`, which may end the program through the console.
+template <typename Body>
+void guarded(Body body) {
+  try {
+    body();
+  } catch (const Exit&) {
+  }
+}
+
+}  // namespace veldor::fuzz

@@ -1,0 +1,48 @@
+// The text routines on arbitrary bytes: folding (into a separate buffer of the exact
+// size and in place), blank stripping, line extraction up to the end of the bytes held,
+// and pattern matching with the input split at its first zero byte into text and pattern.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "search/text.h"
+
+using namespace veldor;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* bytes = reinterpret_cast<const char*>(data);
+
+  // Exactly sized copies, so a read past the terminator leaves the allocation.
+  const std::string whole(bytes, size);
+  const size_t length = strlen(whole.c_str());
+  std::unique_ptr<char[]> src(new char[length + 1]);
+  memcpy(src.get(), whole.c_str(), length + 1);
+  std::unique_ptr<char[]> dest(new char[length + 1]);
+
+  fold_for_match(dest.get(), src.get());
+  strip_blanks(dest.get(), src.get());
+  memcpy(dest.get(), src.get(), length + 1);
+  fold_for_match(dest.get(), dest.get());
+  memcpy(dest.get(), src.get(), length + 1);
+  strip_blanks(dest.get(), dest.get());
+
+  // The record text is the raw input, NULs and all, with nothing behind it.
+  std::unique_ptr<char[]> record(new char[size ? size : 1]);
+  memcpy(record.get(), bytes, size);
+  char line[1001];
+  const uint16_t n = size >= 2 ? static_cast<uint16_t>(data[0] | data[1] << 8) : 0;
+  copy_record_line(line, record.get(), record.get() + size, n);
+  copy_record_line(line, record.get(), record.get() + size, static_cast<uint16_t>(n % 16));
+
+  const char* pattern = length < size ? bytes + length + 1 : "";
+  const size_t pattern_length = strnlen(pattern, size - (length < size ? length + 1 : size));
+  std::unique_ptr<char[]> pat(new char[pattern_length + 1]);
+  memcpy(pat.get(), pattern, pattern_length);
+  pat[pattern_length] = 0;
+  (void)match_pattern(src.get(), pat.get());
+  // As the searches use it: both sides folded first.
+  fold_for_match(src.get(), src.get());
+  fold_for_match(pat.get(), pat.get());
+  (void)match_pattern(src.get(), pat.get());
+  return 0;
+}
