@@ -73,6 +73,8 @@ class Bench:
         self.build = os.path.abspath(a.build)
         self.root = os.path.abspath(a.root)
         self.quick = a.quick
+        # timed runs: rounds of a few runs of each command, warm-up runs before the first
+        self.rounds, self.runs, self.warmup = (2, 2, 1) if a.quick else (20, 5, 3)
         self.veldor = os.path.join(self.build, 'veldor')
         self.tool = os.path.join(self.build, 'veldor-data')
         self.full = os.path.join(self.root, 'full')
@@ -117,6 +119,16 @@ class Bench:
 
     def index_files(self, data):
         return sorted(e for e in os.listdir(data) if re.fullmatch(r'MOVIIDX[1-9A-D]\.VLD', e.upper()))
+
+    def current_indexes(self, data):
+        """How many movie index files carry the directory's current record count."""
+        count = 100 * sum(1 for e in os.listdir(data) if re.fullmatch(r'MOVI\d{4}\.VLD', e.upper()))
+        current = 0
+        for name in self.index_files(data):
+            with open(os.path.join(data, name), 'rb') as f:
+                if f.readline().strip() == str(count).encode():
+                    current += 1
+        return current
 
     def build_indexes(self, data):
         """Builds every movie index file of a directory once, by driving the program."""
@@ -324,11 +336,11 @@ class Bench:
             counts = re.findall(re.escape(sjis('該当数  (')) + rb'(\d+)', data)
             if counts:
                 c.matches = int(counts[-1])
-            if 'build' in c.label or 'rebuild' in c.label:
-                built = len(self.index_files(c.data))
+            if 'build' in c.label:
+                built = self.current_indexes(c.data)
                 c.matches = built
                 if built != 13 and not c.problem:
-                    c.problem = '%d of 13 index files built' % built
+                    c.problem = '%d of 13 index files built for the current records' % built
         else:
             numbers = re.findall(rb'(\d+)\s*$', data, re.M)
             if numbers and 'ls' not in c.label:
@@ -386,10 +398,9 @@ class Bench:
                 self.run_once(c)
                 if c.ours and c.problem:
                     self.notes.append('%s: %s; not timed' % (c.label, c.problem))
-        rounds, runs, warmup = (2, 2, 1) if self.quick else (5, 4, 2)
         for i, g in enumerate(self.groups):
             print('[%d/%d] %s' % (i + 1, len(self.groups), g.name), file=sys.stderr, flush=True)
-            self.time_group(g, rounds, runs, warmup)
+            self.time_group(g, self.rounds, self.runs, self.warmup)
         self.micro_benchmark()
 
     # ---- report --------------------------------------------------------------------------
@@ -442,19 +453,35 @@ class Bench:
                     rows.append(('peak RSS %s, %d ÷ %d files' % (label, SCALES[-1], SCALES[0]),
                                  '%.2f (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb), '≤ 1.05',
                                  'PASS' if grow <= 1.05 else 'FAIL'))
+                # Judged on the marginal cost of a record (the slope from 10 to 30 files
+                # against the slope from 30 to 100), which fixed costs such as drawing the
+                # first result page do not blur; the plain figure per record is shown too.
                 pa, pb = self.per_record(small, a), self.per_record(large, b)
                 if pa and pb:
-                    change = pb / pa
-                    rows.append(('time per record %s, %d vs %d files' % (label, SCALES[-1], SCALES[0]),
-                                 '%.2f (%.2f → %.2f µs)' % (change, pa * 1e6, pb * 1e6), '0.80–1.20',
-                                 'PASS' if 0.8 <= change <= 1.2 else 'FAIL'))
-        if self.micro:
-            fold, copy = self.micro.get('fold_for_match'), self.micro.get('bm_memcpy')
-            if fold and copy:
-                rows.append(('fold_for_match ÷ memcpy throughput (text_bench)',
-                             '1/%.0f (%.2f vs %.1f GB/s)' % (copy / fold, fold / 1e9, copy / 1e9),
-                             '≥ 1/8', 'PASS' if fold * 8 >= copy else 'FAIL'))
-        else:
+                    rows.append(('time per record %s net of start-up, %d → %d files (shown only)'
+                                 % (label, SCALES[0], SCALES[-1]),
+                                 '%.2f → %.2f µs' % (pa * 1e6, pb * 1e6), '', 'info'))
+                slopes = self.marginal(label)
+                if slopes:
+                    change = slopes[1] / slopes[0]
+                    rows.append(('marginal time per record %s, %d–%d vs %d–%d files'
+                                 % ((label,) + SCALES[1:] + SCALES[:2]),
+                                 '%.2f (%.2f → %.2f µs)' % (change, slopes[0] * 1e6, slopes[1] * 1e6),
+                                 '0.80–1.20', 'PASS' if 0.8 <= change <= 1.2 else 'FAIL'))
+        # text_bench names its cases name or name/bytes; each fold case is set beside the
+        # memcpy case of the same buffer size.
+        pairs = []
+        for name, fold in (self.micro or {}).items():
+            base, _, size = name.partition('/')
+            copy = self.micro.get('bm_memcpy' + ('/' + size if size else ''))
+            if base == 'fold_for_match' and fold and copy:
+                pairs.append((size, fold, copy))
+        for size, fold, copy in pairs:
+            rows.append(('fold_for_match ÷ memcpy throughput (text_bench%s)'
+                         % (', %s bytes' % size if size else ''),
+                         '1/%.0f (%.2f vs %.1f GB/s)' % (copy / fold, fold / 1e9, copy / 1e9),
+                         '≥ 1/8', 'PASS' if fold * 8 >= copy else 'FAIL'))
+        if not pairs:
             rows.append(('fold_for_match ÷ memcpy throughput (text_bench)', 'not measured', '≥ 1/8',
                          'MISSING'))
         return rows
@@ -465,6 +492,19 @@ class Bench:
                 return g
         return None
 
+    def marginal(self, label):
+        """Seconds per added record between the scales: (10 to 30 files, 30 to 100)."""
+        points = []
+        for n in SCALES:
+            g = self.scale_group(n)
+            c = g.cmd('%s @%d' % (label, n)) if g else None
+            if not c or not c.times:
+                return None
+            points.append((n * 100, statistics.median(c.times)))
+        (r0, t0), (r1, t1), (r2, t2) = points
+        first, second = (t1 - t0) / (r1 - r0), (t2 - t1) / (r2 - r1)
+        return (first, second) if first > 0 and second > 0 else None
+
     def per_record(self, g, c):
         """Seconds per record beyond the start-up and quit of the same directory."""
         start = [x for x in g.cmds if x.label.startswith('start-up')]
@@ -474,7 +514,7 @@ class Bench:
 
     def report(self):
         now = datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')
-        rounds, runs = (2, 2) if self.quick else (5, 4)
+        rounds, runs = self.rounds, self.runs
         lines = ['Measured %s on %d cores (%s), %s; %d timed runs per command (%d rounds of %d, '
                  'commands alternating by round).' % (now, os.cpu_count(), cpu_model(),
                                                       'BENCH_QUICK smoke run' if self.quick else 'full run',
@@ -561,7 +601,7 @@ def main():
             f.write(table)
     if a.docs and not update_docs(a.docs, table):
         print('%s has no results markers; left unchanged' % a.docs, file=sys.stderr)
-    failed = any(row[3] != 'PASS' for row in b.targets())
+    failed = any(row[3] not in ('PASS', 'info') for row in b.targets())
     print('targets: %s' % ('some missed or not measured' if failed else 'all met'))
 
 
