@@ -1,0 +1,168 @@
+"""Random key streams over damaged data directories: truncated files, headers pointing
+past the end, records without terminators, records of 50000 bytes and more, binary
+garbage, memo and index files of the wrong size, names differing only in case. No session
+may end by a signal, hang, or trip a sanitizer. The seed is fixed, so a failure repeats;
+VELDOR_SESSIONS raises the number of sessions for a longer run."""
+import os
+import random
+import subprocess
+import tempfile
+import shutil
+import unittest
+
+from harness import VELDOR
+
+SEED = 20261220
+SESSIONS = int(os.environ.get('VELDOR_SESSIONS', '40'))
+TIME_LIMIT = 30  # seconds a session may take before it counts as hung
+
+PREFIXES = ['MOVI', 'MUS_', 'BOOK', 'TAMB', 'COOK', 'ZATU']
+HEAD_LINES = [17, 9, 12, 12, 3, 3]
+
+
+def header(offsets):
+    return b''.join(b'%8d' % (o + 1) for o in offsets) + b' ' * 200
+
+
+def data_file(records):
+    offsets, body = [], b''
+    for r in range(100):
+        offsets.append(1000 + len(body))
+        if r < len(records):
+            body += records[r]
+    return header(offsets) + body
+
+
+def record(rng, db, serial):
+    lines = []
+    for i in range(HEAD_LINES[db]):
+        lines.append(rng.choice([b'T%d' % serial, b'1990/05', b'', b'\x83\x81\x83\x82',
+                                 b'DRAMA,SF', b'A/B/C', b'\x81\x40x\x81\x40', b'-5']))
+    lines += [b'BODY %d' % i for i in range(rng.randrange(0, 40))]
+    return b''.join(line + b'\r\n' for line in lines) + b'--\r\n'
+
+
+def damage(rng, data):
+    """One of the ways a data file is damaged."""
+    kind = rng.randrange(8)
+    if kind == 0:  # truncated, perhaps inside the header
+        return data[:rng.randrange(0, len(data))]
+    if kind == 1:  # slots pointing past the end, at -1, into the header
+        b = bytearray(data)
+        for _ in range(rng.randrange(1, 20)):
+            slot = rng.randrange(100)
+            b[slot * 8:slot * 8 + 8] = rng.choice([b' 9999999', b'       0', b'      10',
+                                                   b'-2147483', b'99999999', b'        '])
+        return bytes(b)
+    if kind == 2:  # terminators gone
+        return data.replace(b'--\r\n', b'xx\r\n')
+    if kind == 3:  # a record of 50000 bytes and more, in one line or in many
+        big = rng.choice([b'L' * rng.randrange(50000, 70000),
+                          b'line\r\n' * rng.randrange(9000, 12000)])
+        return data_file([big + b'--\r\n', b'T1\r\n--\r\n'])
+    if kind == 4:  # binary garbage
+        return bytes(rng.randrange(256) for _ in range(rng.randrange(0, 5000)))
+    if kind == 5:  # bare CR and LF, end-of-file marks, NUL bytes
+        b = bytearray(data)
+        for _ in range(rng.randrange(1, 50)):
+            b[rng.randrange(len(b))] = rng.choice([0x0D, 0x0A, 0x1A, 0x00, 0x81])
+        return bytes(b)
+    if kind == 6:  # lone lead bytes at line ends
+        return data.replace(b'\r\n', b'\x81\r\n', rng.randrange(1, 100))
+    return data
+
+
+def make_directory(rng, path):
+    for db in range(6):
+        numbers = rng.sample(range(100), rng.randrange(0, 3))
+        for n in numbers:
+            data = data_file([record(rng, db, n * 100 + r) for r in range(rng.randrange(0, 100))])
+            if rng.random() < 0.6:
+                data = damage(rng, data)
+            name = '%s%04d.VLD' % (PREFIXES[db], n)
+            if rng.random() < 0.2:
+                name = name.lower()
+            with open(os.path.join(path, name), 'wb') as f:
+                f.write(data)
+            if rng.random() < 0.15:  # the same name in another case
+                with open(os.path.join(path, name.swapcase()), 'wb') as f:
+                    f.write(damage(rng, data))
+        if rng.random() < 0.4:  # a memo file of the wrong size or with wild entries
+            size = rng.choice([0, 1, 999, 1000, 1001, 4000, 7000, 13001])
+            memo = bytearray(rng.randrange(256) for _ in range(size))
+            if size >= 1000 and rng.random() < 0.5:
+                memo[0:200] = bytes([0xFF, 0xFF] * 100)
+                for f in numbers:
+                    memo[f * 2:f * 2 + 2] = rng.choice([b'\x00\x00', b'\x05\x00', b'\xff\x7f'])
+            with open(os.path.join(path, PREFIXES[db] + 'MEMO.VLD'), 'wb') as f:
+                f.write(bytes(memo))
+        if rng.random() < 0.4:  # index files: wrong counts, garbage, too few lines
+            for field in rng.sample(range(1, 10), 2):
+                body = rng.choice([b'', b'100\r\n', b'%d\r\nA\r\n' % (100 * len(numbers)),
+                                   bytes(rng.randrange(256) for _ in range(300)),
+                                   b'%d\r\n' % (100 * len(numbers)) + b'X' * 3000 + b'\r\n'])
+                with open(os.path.join(path, '%sIDX%X.VLD' % (PREFIXES[db], field)), 'wb') as f:
+                    f.write(body)
+    if rng.random() < 0.1:  # a directory where a data file belongs
+        os.mkdir(os.path.join(path, 'COOK0050.VLD'))
+
+
+TOKENS = [b'1', b'2', b'3', b'4', b'5', b'6', b'7', b'9', b'10', b'14', b'20', b'0', b'99',
+          b'N', b'B', b'F', b'S', b'M', b'W', b'G', b'H', b'R', b'C', b'Y', b'Q\rN', b'',
+          b'1-', b'-1990', b'\x82\x50', b'\x82\x6d', b'A,B', b'\x83\x81\x83\x82', b'x' * 70,
+          b'\x7f', b'\x1b[A', b'\x1bOP', b'\x81', b'\xff', b'\x00']
+
+
+# Walks into the screens that read the damaged files, before the random keys take over.
+SCENARIOS = [
+    b'2\r1\r\r\r\rN\rN\rB\r',             # read all, newest first; a record, its pages
+    b'3\r1\rW\rMEMO\r2\rW\r\x83\x81\r',    # read all, oldest first; memos written
+    b'1\r1\rT\rG\r1\r',                       # field search on the first field
+    b'1\r2\r1\rG\r',                           # a field from a code list
+    b'4\rBODY\rG\r1\r',                        # keyword search over the whole text
+    b'5\r1\r2\r3\rG\rM\r',                   # index build of three fields
+    b'1\r1\rT\r7\r1980-\rG\r',               # a criterion and a range
+]
+
+
+def key_stream(rng):
+    keys = [rng.choice([b'1', b'2', b'3', b'4', b'5', b'6']) + b'\r',
+            rng.choice([b'', b'Y\r', b'N\r']) + rng.choice(SCENARIOS)]
+    for _ in range(rng.randrange(5, 80)):
+        keys.append(rng.choice(TOKENS) + rng.choice([b'\r', b'\r', b'\n', b'\r\n', b'']))
+    return b''.join(keys)
+
+
+class DamagedSessionsTest(unittest.TestCase):
+
+    def test_random_sessions(self):
+        rng = random.Random(SEED)
+        failures = []
+        for n in range(SESSIONS):
+            path = tempfile.mkdtemp(prefix='veldor-damaged-')
+            try:
+                make_directory(rng, path)
+                keys = key_stream(rng)
+                try:
+                    proc = subprocess.run([VELDOR, '-P' + path], input=keys, capture_output=True,
+                                          timeout=TIME_LIMIT)
+                except subprocess.TimeoutExpired:
+                    failures.append((n, 'hung', keys, b''))
+                    continue
+                stderr = proc.stderr
+                if proc.returncode < 0 or proc.returncode >= 128:
+                    failures.append((n, 'status %d' % proc.returncode, keys, stderr))
+                elif b'Sanitizer' in stderr or b'runtime error' in stderr:
+                    failures.append((n, 'sanitizer', keys, stderr))
+                elif proc.returncode not in (0, 1):
+                    failures.append((n, 'status %d' % proc.returncode, keys, stderr))
+            finally:
+                shutil.rmtree(path, ignore_errors=True)
+        print('\nsessions run: %d, failures: %d' % (SESSIONS, len(failures)))
+        for n, what, keys, stderr in failures[:3]:
+            print('session %d: %s\nkeys %r\n%s' % (n, what, keys, stderr[-3000:].decode('latin-1')))
+        self.assertEqual(failures, [])
+
+
+if __name__ == '__main__':
+    unittest.main()
