@@ -1,0 +1,65 @@
+"""The manual pages render without a warning, name every command of the data tool, and are
+installed with the programs by the build's install rules."""
+import filecmp
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import BUILD_DIR, DATA_TOOL, SOURCE_DIR
+
+MAN_DIR = os.path.join(SOURCE_DIR, 'man')
+PAGES = ['veldor.1', 'veldor-data.1']
+
+
+class ManPages(unittest.TestCase):
+
+    def test_pages_render_without_warnings(self):
+        groff = shutil.which('groff')
+        self.assertIsNotNone(groff, 'groff is needed to check the manual pages (groff-base)')
+        man = shutil.which('man')
+        if man and subprocess.run([man, '--version'], capture_output=True).returncode != 0:
+            man = None  # a stand-in that only says the system has no manual pages
+        env = dict(os.environ, MANWIDTH='80', MANPAGER='cat', PAGER='cat', LC_ALL='C.UTF-8')
+        for page in PAGES:
+            path = os.path.join(MAN_DIR, page)
+            with self.subTest(page=page):
+                run = subprocess.run([groff, '-ww', '-man', '-z', path], capture_output=True)
+                self.assertEqual((run.returncode, run.stderr.decode()), (0, ''))
+                if man:
+                    run = subprocess.run([man, '--warnings', '-l', path], capture_output=True,
+                                         env=env)
+                    self.assertEqual((run.returncode, run.stderr.decode()), (0, ''))
+                    self.assertIn(b'EXIT STATUS', run.stdout)
+
+    def test_data_tool_page_names_every_command(self):
+        usage = subprocess.run([DATA_TOOL, '--help'], capture_output=True, check=True).stdout
+        commands = re.findall(rb'^  veldor-data ([a-z]+)', usage, re.M)
+        self.assertGreaterEqual(len(commands), 3)
+        with open(os.path.join(MAN_DIR, 'veldor-data.1'), 'rb') as f:
+            page = f.read()
+        for command in commands:
+            with self.subTest(command=command):
+                self.assertIn(b'.B veldor\\-data ' + command + b'\n', page)  # synopsis
+                self.assertIn(b'.B ' + command + b'\n', page)  # its paragraph
+
+    def test_install_puts_programs_and_pages_under_the_prefix(self):
+        prefix = tempfile.mkdtemp(prefix='veldor-install-')
+        try:
+            subprocess.run(['cmake', '--install', BUILD_DIR, '--prefix', prefix], check=True,
+                           capture_output=True)
+            for program in ('veldor', 'veldor-data'):
+                path = os.path.join(prefix, 'bin', program)
+                self.assertTrue(os.access(path, os.X_OK), path)
+            for page in PAGES:
+                installed = os.path.join(prefix, 'share', 'man', 'man1', page)
+                self.assertTrue(filecmp.cmp(installed, os.path.join(MAN_DIR, page),
+                                            shallow=False), installed)
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    unittest.main()
