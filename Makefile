@@ -25,10 +25,12 @@ bench:
 fuzz:
 	@if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; else echo "no fuzz targets yet"; fi
 
+# Installs veldor, veldor-data and their manual pages under PREFIX (make install
+# PREFIX=$HOME/.local); DESTDIR stages the tree elsewhere, as packagers do.
 install:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOR_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	$(CMAKE) --build build -j $(JOBS)
-	$(CMAKE) --install build
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install build --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build build-test build-bench build-fuzz
