@@ -1,16 +1,14 @@
 """The sessions in README.md and the file dumps in docs/formats.md are what the programs of
 this build write: tools/make_transcript.py makes them again and they must be unchanged."""
 import difflib
-import importlib.util
 import os
+import sys
 import unittest
 
 from harness import BUILD_DIR, SOURCE_DIR, sj
 
-_spec = importlib.util.spec_from_file_location(
-    'make_transcript', os.path.join(SOURCE_DIR, 'tools', 'make_transcript.py'))
-transcript = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(transcript)
+sys.path.insert(0, os.path.join(SOURCE_DIR, 'tools'))
+import make_transcript as transcript  # noqa: E402
 
 
 class TerminalModel(unittest.TestCase):
