@@ -63,11 +63,15 @@ def utf8(data):
                           capture_output=True, check=True).stdout.decode('utf-8')
 
 
-def as_terminal_shows(text):
+def pad_ambiguous(text):
     """The console's UTF-8 output for a terminal that shows East Asian Ambiguous characters
     (■ ○ ※ and the like) one column wide: a space after each keeps the screen's columns."""
-    padded = ''.join(c + ' ' if unicodedata.east_asian_width(c) == 'A' else c for c in text)
-    return '\n'.join(line.rstrip(' ') for line in padded.split('\n'))
+    return ''.join(c + ' ' if unicodedata.east_asian_width(c) == 'A' else c for c in text)
+
+
+def as_terminal_shows(text):
+    """Finished lines as a narrow-ambiguous UTF-8 terminal shows them, trailing blanks cut."""
+    return '\n'.join(line.rstrip(' ') for line in pad_ambiguous(text).split('\n'))
 
 
 def is_lead_byte(b):

@@ -2,10 +2,13 @@
 this build write: tools/make_transcript.py makes them again and they must be unchanged."""
 import difflib
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 from harness import BUILD_DIR, SOURCE_DIR, sj
+from test_terminal import PROBE, Terminal
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'tools'))
 import make_transcript as transcript  # noqa: E402
@@ -74,6 +77,42 @@ class Documents(unittest.TestCase):
         self.assertIn('MEMO：字幕版と吹替版を見比べる', self.blocks['tour-memo'])
         self.assertIn('キーワード =バンパイア', self.blocks['tour-keyword'])
         self.assertIn('ヴァンパイア', self.blocks['tour-keyword'])
+
+
+class RealTerminal(unittest.TestCase):
+    """The transcript converts piped output; a UTF-8 terminal must get those very bytes."""
+
+    def test_tour_on_a_utf8_terminal(self):
+        keys = ''.join(step_keys for _, step_keys in transcript.TOUR) + 'Y\n'
+        outputs = []
+        for on_terminal in (False, True):
+            data_dir = tempfile.mkdtemp(prefix='veldor-tour-') + '/'
+            try:
+                transcript.copy_sample(BUILD_DIR, data_dir)
+                if not on_terminal:
+                    outputs.append(transcript.run_veldor(BUILD_DIR, data_dir, sj(keys)))
+                    continue
+                term = Terminal(data_dir)
+                try:
+                    term.read_until(PROBE)
+                    term.send(b'\x1b[5;1R\x1b[5;2R')  # ■ shown one column wide
+                    term.send(keys.replace('\n', '\r').encode('utf-8'))
+                    self.assertEqual(term.wait(), 0)
+                    outputs.append(term.output)
+                finally:
+                    term.close()
+            finally:
+                shutil.rmtree(data_dir, ignore_errors=True)
+        piped, terminal = outputs
+        # From the first screen clear on; before it the terminal saw the width probe.
+        piped = piped[piped.index(b'\x1b[2J'):]
+        terminal = terminal[terminal.index(b'\x1b[2J'):].replace(b'\r\n', b'\n')
+        want = transcript.pad_ambiguous(transcript.utf8(piped)).encode('utf-8')
+        if terminal != want:
+            diff = ''.join(difflib.unified_diff(
+                want.decode('utf-8', 'replace').splitlines(True),
+                terminal.decode('utf-8', 'replace').splitlines(True), 'transcript', 'terminal'))
+            self.fail('the terminal got other bytes than the transcript shows\n' + diff)
 
 
 if __name__ == '__main__':
