@@ -19,7 +19,8 @@ terminal model plays back the line ends, carriage returns, backspaces and the cu
 sequence on a grid of one column per byte, as the screens are laid out, and the finished
 lines are converted to UTF-8 with the C library's CP932 converter, as a UTF-8 terminal
 shows them (with the space that the console writes after a character of ambiguous width on
-a terminal that shows it narrow). File dumps come from files that veldor-data and veldor write themselves."""
+a terminal that shows it narrow). File dumps come from files that veldor-data and veldor
+write themselves."""
 import argparse
 import difflib
 import os
