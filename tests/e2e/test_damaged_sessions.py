@@ -2,7 +2,7 @@
 past the end, records without terminators, records of 50000 bytes and more, binary
 garbage, memo and index files of the wrong size, names differing only in case. No session
 may end by a signal, hang, or trip a sanitizer. The seed is fixed, so a failure repeats;
-VELDOR_SESSIONS raises the number of sessions for a longer run."""
+VELDOR_SESSIONS raises the number of sessions for a longer run, VELDOR_SEED changes the seed."""
 import os
 import random
 import subprocess
@@ -12,7 +12,7 @@ import unittest
 
 from harness import VELDOR
 
-SEED = 20261220
+SEED = int(os.environ.get('VELDOR_SEED', '20261220'))
 SESSIONS = int(os.environ.get('VELDOR_SESSIONS', '40'))
 TIME_LIMIT = 30  # seconds a session may take before it counts as hung
 
@@ -104,7 +104,9 @@ def make_directory(rng, path):
                 with open(os.path.join(path, '%sIDX%X.VLD' % (PREFIXES[db], field)), 'wb') as f:
                     f.write(body)
     if rng.random() < 0.1:  # a directory where a data file belongs
-        os.mkdir(os.path.join(path, 'COOK0050.VLD'))
+        name = os.path.join(path, 'cook%04d.vld' % rng.randrange(100))
+        if not os.path.exists(name):
+            os.mkdir(name)
 
 
 TOKENS = [b'1', b'2', b'3', b'4', b'5', b'6', b'7', b'9', b'10', b'14', b'20', b'0', b'99',
