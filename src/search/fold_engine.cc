@@ -38,36 +38,25 @@ uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, u
 }
 
 FoldEngine::FoldEngine(const FoldTable& table) : pairs_(kLeadBytes * 256) {
-  // Every row in stored order, tagged with its group.
-  std::vector<Row> all;
-  std::vector<int> group_of_row;
+  // Every row in stored order, bucketed by the first byte of its key. A row's group is
+  // the group of that byte, so a bucket holds exactly the rows a character beginning
+  // with the byte is compared with, in the order the group is scanned.
+  std::vector<Row> by_first[256];
   const FoldGroupStarts starts = fold_group_starts(table);
   for (int g = 0; g < kFoldGroups; ++g) {
     for (std::size_t at = starts.offset[g]; at < table.size && table.bytes[at] != 0;
          at += kFoldRowSize) {
       const unsigned char* cell = table.bytes + at;
+      if (fold_group(cell[0]) != g) continue;  // a stray row is never scanned
       Row row{};
       std::memcpy(row.key, cell, 4);
       row.key_length = static_cast<uint8_t>(field_length(cell, 4));
       row.replacement[0] = cell[4];
       row.replacement[1] = cell[5];
       row.replacement_length = static_cast<uint8_t>(field_length(cell + 4, 2));
-      all.push_back(row);
-      group_of_row.push_back(g);
+      by_first[cell[0]].push_back(row);
     }
   }
-  // The rows a character can match: those of its group whose key begins with it.
-  auto candidates = [&](unsigned c, int c2) {
-    std::vector<Row> out;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const Row& row = all[i];
-      if (group_of_row[i] != fold_group(static_cast<unsigned char>(c)) || row.key[0] != c)
-        continue;
-      if (c2 >= 0 && (row.key_length < 2 || row.key[1] != c2)) continue;
-      out.push_back(row);
-    }
-    return out;
-  };
   constexpr uint32_t kSlowOne = uint32_t{1} << 24;  // no candidates: copy one byte
 
   for (unsigned c = 0; c < 256; ++c) {
@@ -78,17 +67,23 @@ FoldEngine::FoldEngine(const FoldTable& table) : pairs_(kLeadBytes * 256) {
     } else if (fold_group(static_cast<unsigned char>(c)) < 0) {
       singles_[c] = output(c, 0, 1);  // 0x2F-0x5A: copied without lookup
     } else {
-      singles_[c] = entry_for(candidates(c, -1), c, 0, 1);
+      singles_[c] = entry_for(by_first[c], c, 0, 1);
     }
   }
+  // The rows a two-byte character can match: those of its lead byte's bucket whose key
+  // goes on with its second byte.
+  std::vector<Row> candidates;
   for (unsigned c = 0; c < 256; ++c) {
     if (lead_index(c) >= kLeadBytes) continue;
     uint32_t* row = &pairs_[lead_index(c) * 256];
-    const bool has_rows = !candidates(c, -1).empty();
+    const std::vector<Row>& bucket = by_first[c];
     row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself
-    for (unsigned c2 = 1; c2 < 256; ++c2)
-      row[c2] = has_rows ? entry_for(candidates(c, static_cast<int>(c2)), c, c2, 2)
-                         : output(c, c2, 2);
+    for (unsigned c2 = 1; c2 < 256; ++c2) {
+      candidates.clear();
+      for (const Row& r : bucket)
+        if (r.key_length >= 2 && r.key[1] == c2) candidates.push_back(r);
+      row[c2] = entry_for(candidates, c, c2, 2);
+    }
   }
 }
 
