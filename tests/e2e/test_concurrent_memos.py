@@ -1,14 +1,15 @@
 """Concurrent users lose nothing: two and then four veldor processes on one data directory
 save memos in a loop, each on records of its own in the same data files. Afterwards every
 memo is in the memo file, once, where its record's entry is, and the file is sound: a
-directory of 500 entries, every block it names whole, blocks numbered without gaps."""
+directory of 500 entries, every block it names whole, blocks numbered without gaps, and
+`veldor-data check` finds no fault in it."""
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-from harness import VELDOR
+from harness import DATA_TOOL, VELDOR
 from test_kills import cooking_file, memo_entries
 
 SAVES = int(os.environ.get('VELDOR_CONCURRENT_SAVES', '60'))  # per process
@@ -75,6 +76,9 @@ class ConcurrentMemoTest(unittest.TestCase):
                     os.remove(memo)
                 expected = self.run_users(users)
                 self.assertEqual(check_memo_file(memo), [])
+                check = subprocess.run([DATA_TOOL, 'check', self.dir], capture_output=True)
+                self.assertEqual(check.returncode, 0, check.stdout)
+                self.assertIn(b'1 memo and index files checked, 0 faults', check.stdout)
                 self.assertEqual(memo_entries(self.dir), expected)
                 print('\n%d users: %d concurrent saves, 0 lost' % (users, len(expected)))
 

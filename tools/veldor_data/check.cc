@@ -75,12 +75,17 @@ int check(Files& files, const Options& o) {
     }
     if (fault_count > before) ++faulty;
   }
+  int stores = 0;
+  const long store_faults = check_memo_and_index_files(files, dir, names, &stores);
+  if (stores > 0) {
+    std::printf("%d memo and index files checked, %ld faults\n", stores, store_faults);
+  }
   if (checked == 0) {
     std::printf("%s: no data files\n", dir.c_str());
-    return 0;
+    return store_faults > 0 ? 1 : 0;
   }
   std::printf("%d data files checked, %d with faults, %ld faults\n", checked, faulty, fault_count);
-  return fault_count > 0 ? 1 : 0;
+  return fault_count + store_faults > 0 ? 1 : 0;
 }
 
 }  // namespace veldor::data_tool

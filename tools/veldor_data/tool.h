@@ -27,6 +27,11 @@ int unpack(Files& files, const Options& o);
 int check(Files& files, const Options& o);
 int generate(Files& files, const Options& o);
 
+// Checks the memo and index files among `names` (the listing of dir); prints each fault,
+// counts the files checked into *checked and returns the number of faults.
+long check_memo_and_index_files(Files& files, const std::string& dir,
+                                const std::vector<std::string>& names, int* checked);
+
 // Whole contents of a file; false when it cannot be opened or read.
 bool read_whole_file(Files& files, const std::string& path, std::string& out);
 // Writes a file of dir through a temporary file renamed over it; false on failure.
