@@ -247,8 +247,8 @@ class TraceTest(unittest.TestCase):
         calls = calls_on(trace(self.dir, b'5\r3\r2\rW\rOLD\rF\r101\rW\rNEW\rQ\rY\r'), r'MEMO\.VLD$')
         saves = [c for c in ' '.join(calls).split('open ') if c.startswith('lock')]
         self.assertEqual(len(saves), 2, calls)
-        self.assertEqual(saves[0].split(), ['lock', 'read', 'dir', 'read', 'block', 'write', 'block',
-                                            'flush', 'unlock', 'close'])
+        self.assertEqual(saves[0].split(), ['lock', 'read', 'dir', 'read', 'block', 'write',
+                                            'block', 'flush', 'unlock', 'close'])
         self.assertEqual(saves[1].split(), ['lock', 'read', 'dir', 'write', 'block', 'flush',
                                             'write', 'dir', 'flush', 'unlock', 'close'])
 

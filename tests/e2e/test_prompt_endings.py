@@ -28,7 +28,8 @@ def movies_file(n):
 # read-all both ways, the keyword search, the index menu and build, help screens, the
 # stale-index question, the quit question answered N, and a full disk at a memo save.
 SESSIONS = [
-    ('movies', b'1\r1\r1\rTITLE1\r3\r1,2\r\r7\r1950-1990\rG\r2\rN\rN\rN\rB\rH\rF\rS\rQ\rN\rM\rQ\rY\r'),
+    ('movies', b'1\r1\r1\rTITLE1\r3\r1,2\r\r7\r1950-1990\rG\r2\rN\rN\rN\rB\rH\rF\rS\rQ\rN\rM'
+               b'\rQ\rY\r'),
     ('movies', b'1\r1\r1\rNOTHING\rG\r\rS\r4\rBODY\rG\r1\rS\r5\rH\r1\r7\rG\rM\rQ\rY\r'),
     ('cooking', b'5\rY\r3\r1\rW\r\x83\x81\x83\x82\r\rN\rF\rM\r5\r2\r2\rR\rW\rTEXT\rC\rQ\rY\r'),
     ('full', b'5\r3\r1\rW\rFULL\rk\rS\r5\r1\rG\rk\rQ\rY\r'),

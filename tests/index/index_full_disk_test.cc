@@ -66,7 +66,8 @@ TEST(IndexFullDisk, EveryWriteOfABuildFailsInTurn) {
   int runs = 0;
   for (bool stays_full : {false, true}) {
     for (int fault = 1; fault <= clean.writes; ++fault) {
-      SCOPED_TRACE(::testing::Message() << "write " << fault << (stays_full ? ", disk stays full" : ""));
+      SCOPED_TRACE(::testing::Message() << "write " << fault
+                                         << (stays_full ? ", disk stays full" : ""));
       const Build b = build(fault, stays_full);
       size_t messages = 0;
       for (size_t at = b.screen.find(message); at != std::string::npos;

@@ -33,7 +33,8 @@ struct Save {
 // New blocks for three data files, rewrites of existing blocks, a full-length memo.
 const Save kSaves[] = {
     {0, 1, "first"},  {0, 2, "second"}, {3, 0, "third"},
-    {0, 1, "fourth"}, {7, 99, "fifth"}, {3, 57, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"},
+    {0, 1, "fourth"}, {7, 99, "fifth"},
+    {3, 57, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"},  // 58 bytes
 };
 
 using Memos = std::map<std::pair<int, int>, std::string>;  // (data file, slot) -> memo
@@ -133,7 +134,8 @@ TEST(MemoFullDisk, EveryWriteOfASeriesOfSavesFailsInTurn) {
   int runs = 0;
   for (bool stays_full : {false, true}) {
     for (int fault = 1; fault <= writes; ++fault) {
-      SCOPED_TRACE(::testing::Message() << "write " << fault << (stays_full ? ", disk stays full" : ""));
+      SCOPED_TRACE(::testing::Message() << "write " << fault
+                                         << (stays_full ? ", disk stays full" : ""));
       run_saves(fault, stays_full, &withdrawn);
       ++runs;
     }
