@@ -53,13 +53,13 @@ class Cmd:
         self.matches = None
         self.problem = None
         self.times = []
+        self.instructions = None  # callgrind count (scaling cases)
 
 
 class Group:
-    def __init__(self, name, cmds, records=None):
+    def __init__(self, name, cmds):
         self.name = name
         self.cmds = cmds
-        self.records = records    # records searched (scaling groups)
 
     def cmd(self, label):
         for c in self.cmds:
@@ -286,17 +286,21 @@ class Bench:
                       cases.read_newest(cases.PAGES), full),
         ]))
 
-        # 8. scaling: cases 1 and 3 at 10, 30 and 100 movie files
+        # 8. scaling: cases 1 and 3 at 10, 30 and 100 movie files, all in one group so that
+        # the sizes alternate like the commands of any other group
+        scaled = []
         for n in SCALES:
             d = self.link_dir('scale-%d' % n, ('MOVI',), files=n)
-            self.groups.append(Group('8. scaling, %d movie data files' % n, [
+            scaled += [
                 self.ours('start-up @%d' % n, 'quit', cases.QUIT, d),
                 self.ours('loose katakana @%d' % n, 'loose-katakana', cases.keyword_search(kw, True), d,
                           expect=search_line),
                 self.ours('seq title @%d' % n, 'seq-title', cases.title_search(kw), d, expect=seq_line),
                 self.ours('seq 3 criteria @%d' % n, 'seq-three', cases.three_criteria_search(), d,
                           expect=seq_line),
-            ], records=n * 100))
+            ]
+        self.groups.append(Group('8. scaling, %s movie data files' % ', '.join(map(str, SCALES)),
+                                 scaled))
 
     # ---- single checked runs (untimed) -------------------------------------------------
 
@@ -391,6 +395,27 @@ class Bench:
         rates = {b['name']: b.get('bytes_per_second') for b in json.loads(out.stdout)['benchmarks']}
         self.micro = rates
 
+    def count_instructions(self):
+        """Instructions (callgrind) of the scaling cases: a measure of the work per record
+        that no machine load disturbs. Needs valgrind; left out without it."""
+        if not shutil.which('valgrind'):
+            self.notes.append('valgrind is not installed: no instruction counts')
+            return
+        for g in self.groups:
+            if not g.name.startswith('8.'):
+                continue
+            for c in g.cmds:
+                if c.problem or c.label.startswith('start-up'):
+                    continue
+                with open(c.keys, 'rb') as k, tempfile.TemporaryDirectory() as t:
+                    done = subprocess.run(['valgrind', '--tool=callgrind',
+                                           '--callgrind-out-file=' + os.path.join(t, 'out')] + c.argv,
+                                          stdin=k, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                          text=True, cwd=self.work, timeout=600)
+                m = re.search(r'Collected : (\d+)', done.stderr)
+                if m:
+                    c.instructions = int(m.group(1))
+
     def run(self):
         self.prepare()
         for g in self.groups:
@@ -402,6 +427,7 @@ class Bench:
             print('[%d/%d] %s' % (i + 1, len(self.groups), g.name), file=sys.stderr, flush=True)
             self.time_group(g, self.rounds, self.runs, self.warmup)
         self.micro_benchmark()
+        self.count_instructions()
 
     # ---- report --------------------------------------------------------------------------
 
@@ -442,32 +468,35 @@ class Bench:
             worst = max(ours, key=lambda c: c.rss_kb)
             rows.append(('peak RSS, every case of ours', '%.1f MB (%s)' % (worst.rss_kb / 1024, worst.label),
                          '≤ 8 MB', 'PASS' if worst.rss_kb <= RSS_LIMIT_KB else 'FAIL'))
-        small = self.scale_group(SCALES[0])
-        large = self.scale_group(SCALES[-1])
-        if small and large:
-            for label in ('loose katakana', 'seq title', 'seq 3 criteria'):
-                a = small.cmd('%s @%d' % (label, SCALES[0]))
-                b = large.cmd('%s @%d' % (label, SCALES[-1]))
-                if a and b and a.rss_kb and b.rss_kb:
-                    grow = b.rss_kb / a.rss_kb
-                    rows.append(('peak RSS %s, %d ÷ %d files' % (label, SCALES[-1], SCALES[0]),
-                                 '%.2f (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb), '≤ 1.05',
-                                 'PASS' if grow <= 1.05 else 'FAIL'))
-                # Judged on the marginal cost of a record (the slope from 10 to 30 files
-                # against the slope from 30 to 100), which fixed costs such as drawing the
-                # first result page do not blur; the plain figure per record is shown too.
-                pa, pb = self.per_record(small, a), self.per_record(large, b)
-                if pa and pb:
-                    rows.append(('time per record %s net of start-up, %d → %d files (shown only)'
-                                 % (label, SCALES[0], SCALES[-1]),
-                                 '%.2f → %.2f µs' % (pa * 1e6, pb * 1e6), '', 'info'))
-                slopes = self.marginal(label)
-                if slopes:
-                    change = slopes[1] / slopes[0]
-                    rows.append(('marginal time per record %s, %d–%d vs %d–%d files'
-                                 % ((label,) + SCALES[1:] + SCALES[:2]),
-                                 '%.2f (%.2f → %.2f µs)' % (change, slopes[0] * 1e6, slopes[1] * 1e6),
-                                 '0.80–1.20', 'PASS' if 0.8 <= change <= 1.2 else 'FAIL'))
+        lo, hi = SCALES[0], SCALES[-1]
+        for label in ('loose katakana', 'seq title', 'seq 3 criteria'):
+            a, b = self.scaled(label, lo), self.scaled(label, hi)
+            if a and b and a.rss_kb and b.rss_kb:
+                grow = b.rss_kb / a.rss_kb
+                rows.append(('peak RSS %s, %d ÷ %d files' % (label, hi, lo),
+                             '%.2f (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb), '≤ 1.05',
+                             'PASS' if grow <= 1.05 else 'FAIL'))
+            # Judged on the marginal cost of a record (the slope from 10 to 30 files against
+            # the slope from 30 to 100), which fixed costs such as drawing the first result
+            # page do not blur; the plain figure per record is shown too.
+            pa, pb = self.per_record(label, lo), self.per_record(label, hi)
+            if pa and pb:
+                rows.append(('time per record %s net of start-up, %d → %d files (shown only)'
+                             % (label, lo, hi), '%.2f → %.2f µs' % (pa * 1e6, pb * 1e6), '', 'info'))
+            counts = [self.scaled(label, n) for n in SCALES]
+            if all(c and c.instructions for c in counts):
+                (r0, i0), (r1, i1), (r2, i2) = [(n * 100, c.instructions) for n, c in zip(SCALES, counts)]
+                first, second = (i1 - i0) / (r1 - r0), (i2 - i1) / (r2 - r1)
+                rows.append(('instructions per added record %s, %d–%d vs %d–%d files (shown only)'
+                             % ((label,) + SCALES[1:] + SCALES[:2]),
+                             '%.2f (%.0f → %.0f)' % (second / first, first, second), '', 'info'))
+            slopes = self.marginal(label)
+            if slopes:
+                change = slopes[1] / slopes[0]
+                rows.append(('marginal time per record %s, %d–%d vs %d–%d files'
+                             % ((label,) + SCALES[1:] + SCALES[:2]),
+                             '%.2f (%.2f → %.2f µs)' % (change, slopes[0] * 1e6, slopes[1] * 1e6),
+                             '0.80–1.20', 'PASS' if 0.8 <= change <= 1.2 else 'FAIL'))
         # text_bench names its cases name or name/bytes; each fold case is set beside the
         # memcpy case of the same buffer size.
         pairs = []
@@ -486,37 +515,41 @@ class Bench:
                          'MISSING'))
         return rows
 
-    def scale_group(self, n):
+    def scaled(self, label, n):
+        """The scaling case `label` at n data files, when it was timed."""
         for g in self.groups:
-            if g.records == n * 100:
-                return g
+            if g.name.startswith('8.'):
+                c = g.cmd('%s @%d' % (label, n))
+                if c and c.times:
+                    return c
         return None
 
     def marginal(self, label):
         """Seconds per added record between the scales: (10 to 30 files, 30 to 100)."""
         points = []
         for n in SCALES:
-            g = self.scale_group(n)
-            c = g.cmd('%s @%d' % (label, n)) if g else None
-            if not c or not c.times:
+            c = self.scaled(label, n)
+            if not c:
                 return None
             points.append((n * 100, statistics.median(c.times)))
         (r0, t0), (r1, t1), (r2, t2) = points
         first, second = (t1 - t0) / (r1 - r0), (t2 - t1) / (r2 - r1)
         return (first, second) if first > 0 and second > 0 else None
 
-    def per_record(self, g, c):
+    def per_record(self, label, n):
         """Seconds per record beyond the start-up and quit of the same directory."""
-        start = [x for x in g.cmds if x.label.startswith('start-up')]
-        if not c or not c.times or not start or not start[0].times:
+        c, start = self.scaled(label, n), self.scaled('start-up', n)
+        if not c or not start:
             return None
-        return (statistics.median(c.times) - statistics.median(start[0].times)) / g.records
+        return (statistics.median(c.times) - statistics.median(start.times)) / (n * 100)
 
     def report(self):
         now = datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')
         rounds, runs = self.rounds, self.runs
-        lines = ['Measured %s on %d cores (%s), %s; %d timed runs per command (%d rounds of %d, '
-                 'commands alternating by round).' % (now, os.cpu_count(), cpu_model(),
+        usable, total = len(os.sched_getaffinity(0)), os.cpu_count()
+        cores = '%d cores' % total if usable == total else '%d of %d cores' % (usable, total)
+        lines = ['Measured %s on %s (%s), %s; %d timed runs per command (%d rounds of %d, '
+                 'commands alternating by round).' % (now, cores, cpu_model(),
                                                       'BENCH_QUICK smoke run' if self.quick else 'full run',
                                                       rounds * runs, rounds, runs), '']
         lines += ['| case | command | median ms | IQR ms | ours ÷ this | peak RSS MB | matches |',
@@ -544,10 +577,13 @@ class Bench:
                       'rg and grep matching lines summed over the files, sqlite3 the count.', '']
         if self.notes:
             lines += ['Notes:'] + ['- ' + n for n in self.notes] + ['']
-        lines += ['Commands (run by hyperfine through the shell, in %s):' % self.work, '', '```']
+        def short(text):
+            return text.replace(self.root, '$DATA').replace(self.build, '$BUILD')
+        lines += ['Commands, with BUILD=%s and DATA=%s (run by hyperfine through the shell, '
+                  'in $DATA/work):' % (self.build, self.root), '', '```']
         for g in self.groups:
             for c in g.cmds:
-                lines.append(('%s   # prepare: %s' % (c.shell, c.prepare)) if c.prepare else c.shell)
+                lines.append(short(('%s   # prepare: %s' % (c.shell, c.prepare)) if c.prepare else c.shell))
         lines += ['```', '', 'Keys typed (Shift-JIS bytes on standard input; \\r is Return):', '']
         for name in sorted(os.listdir(self.keys)):
             with open(os.path.join(self.keys, name), 'rb') as f:
