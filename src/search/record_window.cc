@@ -47,6 +47,22 @@ void set_window(SearchCursor& c, int first, int last, int32_t base) {
   c.window_offset = base;
 }
 
+// The nearest record start in (start, held), or held when there is none: one unsigned
+// minimum over every slot, branch-free, which the compiler turns into vector code. With
+// d = other - (start + 1) (wrapping), other lies in the range exactly when d is below
+// held - (start + 1); starts before the window or outside the file wrap to large values.
+// REQUIRES: start < held.
+uint32_t nearest_start_behind(const SearchCursor& c, const int32_t* offsets, uint32_t start,
+                              std::size_t held) {
+  const uint32_t from = static_cast<uint32_t>(c.window_offset) + start + 1;
+  uint32_t nearest = static_cast<uint32_t>(held) - (start + 1);
+  for (int i = 0; i < kSlots; ++i) {
+    const uint32_t d = static_cast<uint32_t>(offsets[i]) - from;
+    nearest = d < nearest ? d : nearest;
+  }
+  return start + 1 + nearest;
+}
+
 }  // namespace
 
 void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets) {
@@ -79,13 +95,7 @@ RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* o
   // The record ends where the nearest record start behind it lies: in a valid file the
   // next slot's, in a damaged one perhaps another, so that changing a record in place
   // never runs on over a record that is still to be tested.
-  uint32_t following = static_cast<uint32_t>(s.data.held);
-  for (int i = 0; i < kSlots; ++i) {
-    const uint32_t other =
-        static_cast<uint32_t>(offsets[i]) - static_cast<uint32_t>(c.window_offset);
-    if (other > start && other < following) following = other;
-  }
-  return {text, buffer + following, end};
+  return {text, buffer + nearest_start_behind(c, offsets, start, s.data.held), end};
 }
 
 namespace {

@@ -130,11 +130,15 @@ void copy_record_line(char* dest, const char* text, const char* end, uint16_t n)
   std::size_t start = 0;
   if (n > 0) {
     const std::size_t scan = held < kScanLimit ? held : kScanLimit;
-    std::size_t passed = 0;
     start = kScanLimit;  // fewer than n line ends in the first 8000 bytes
-    for (std::size_t i = 0; i < scan; ++i) {
-      if (text[i] == '\n' && ++passed == n) {
-        start = i + 1;
+    const char* p = text;
+    const char* const stop = text + scan;
+    for (std::size_t passed = 0; p < stop;) {
+      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(stop - p));
+      if (lf == nullptr) break;
+      p = static_cast<const char*>(lf) + 1;
+      if (++passed == n) {
+        start = static_cast<std::size_t>(p - text);
         break;
       }
     }

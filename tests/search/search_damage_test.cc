@@ -4,6 +4,7 @@
 // with one call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "search/comment_search.h"
 #include "search/form.h"
+#include "search/record_window.h"
 #include "search/search_run.h"
 #include "shell/session.h"
 #include "support/faulty_files.h"
@@ -219,6 +221,71 @@ TEST(SearchDamage, EachWindowIsReadWithOneCall) {
       EXPECT_EQ(f.files.reads - before, c.reads);
       EXPECT_EQ(f.session.hits.hit_count, 200);
     }
+  }
+}
+
+}  // namespace
+}  // namespace veldor::testing
+
+namespace veldor::testing {
+namespace {
+
+// Each record ends at the nearest record start behind it, whatever order the header
+// gives the starts in: random headers with starts out of order, repeated, inside the
+// header, before the window, past the end of the file or -1, over files that take
+// several windows.
+TEST(SearchDamage, RecordsEndAtTheNearestStartBehindThem) {
+  uint32_t state = 7;
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const size_t size = 1000 + next(3) * 60000 + next(20000);
+    std::vector<std::string> slots(100);
+    std::vector<uint32_t> starts;
+    for (int i = 0; i < 100; ++i) starts.push_back(1000 + next(static_cast<uint32_t>(size)));
+    std::sort(starts.begin(), starts.end());
+    for (int i = 0; i < 100; ++i) {
+      long value = starts[static_cast<size_t>(i)] + 1;
+      switch (next(12)) {
+        case 0: value = 0; break;                                     // -1
+        case 1: value = static_cast<long>(size) + 1 + next(9); break;  // past the end
+        case 2: value = 1 + next(1000); break;                         // the header
+        case 3: value = starts[next(100)] + 1; break;                  // out of order
+        default: break;
+      }
+      char field[16];
+      snprintf(field, sizeof field, "%8ld", value);
+      slots[static_cast<size_t>(i)] = field;
+    }
+    std::string bytes = header_of(slots);
+    while (bytes.size() < size) bytes += static_cast<char>('a' + next(26));
+
+    DamageFixture f;
+    f.write(0, bytes);
+    Session& s = f.session;
+    const Handle h = s.files.open_read(s.files.resolve(s.data_dir, "COOK0000.VLD"));
+    ASSERT_NE(h, kNoHandle);
+    SearchCursor c;
+    read_first_window(s, h, c, s.data.offsets);
+    for (int slot = 0; slot < 100; ++slot) {
+      const RecordSpan r = window_record(s, h, c, s.data.offsets, slot);
+      char* const buffer = s.data.buffer.get();
+      ASSERT_EQ(r.end, buffer + s.data.held);
+      if (r.text == r.end) continue;
+      // The literal rule: the smallest start within the window beyond this one.
+      const uint32_t start = static_cast<uint32_t>(r.text - buffer);
+      uint32_t following = static_cast<uint32_t>(s.data.held);
+      for (int i = 0; i < 100; ++i) {
+        const uint32_t other = static_cast<uint32_t>(s.data.offsets[i]) -
+                               static_cast<uint32_t>(c.window_offset);
+        if (other > start && other < following) following = other;
+      }
+      EXPECT_EQ(r.next - buffer, following) << "slot " << slot;
+    }
+    s.files.close(h);
   }
 }
 

@@ -276,5 +276,47 @@ TEST(CopyRecordLine, Limits) {
   EXPECT_EQ(line_of(std::string("A\0\nB\r", 5), 1), "B");
 }
 
+
+// The literal rule: count LFs byte by byte within the first 8000 bytes, then copy to CR.
+std::string line_literally(const std::string& text, uint16_t n) {
+  std::size_t start = 0;
+  if (n > 0) {
+    start = 8000;
+    std::size_t passed = 0;
+    for (std::size_t i = 0; i < text.size() && i < 8000; ++i) {
+      if (text[i] == '\n' && ++passed == n) {
+        start = i + 1;
+        break;
+      }
+    }
+  }
+  std::string out;
+  for (std::size_t i = start; i < text.size() && out.size() < 1000 && text[i] != '\r'; ++i)
+    out += text[i];
+  return out;
+}
+
+TEST(CopyRecordLine, EqualsTheByteRuleOnRandomTexts) {
+  // Short and long lines, so that the line asked for starts anywhere up to and past byte
+  // 8000; held data ending anywhere, also inside a line end.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> lines(0, 40), line_length(0, 600), kind(0, 19);
+  std::uniform_int_distribution<int> which(0, 45);
+  for (int i = 0; i < 800; ++i) {
+    std::string text;
+    for (int n = lines(random); n > 0; --n) {
+      for (int k = line_length(random); k > 0; --k) {
+        const int c = kind(random);
+        text += c == 0 ? '\n' : c == 1 ? '\r' : static_cast<char>('a' + c);
+      }
+      text += "\r\n";
+    }
+    text.resize(std::uniform_int_distribution<std::size_t>(0, text.size())(random));
+    const auto n = static_cast<uint16_t>(which(random));
+    const std::string want = line_literally(text, n);
+    ASSERT_EQ(line_of(text, n), std::string(want.c_str())) << "line " << n << " of " << text.size();
+  }
+}
+
 }  // namespace
 }  // namespace veldor
