@@ -64,6 +64,7 @@ def main():
             os.makedirs(d)
             data = pack(db, first_records(db, 3), d)
             put('data_file', db, bytes([i]) + data)
+            put('search', db, bytes([i]) + data)
             if db == 'cooking':
                 # Text routines: a record head, and a field with a pattern behind a NUL.
                 head = data[1000:1400]

@@ -1,0 +1,62 @@
+// A data file of arbitrary bytes through the readers of whole files: the sequential
+// search, the keyword search (exact and loose) and the index builder, each in the
+// 50000-byte window. The first input byte picks the database and the criteria; the rest
+// is the file.
+#include <cstring>
+#include <string>
+
+#include "browse/hit_list.h"
+#include "fuzz_support.h"
+#include "index/index_file.h"
+#include "search/comment_search.h"
+#include "search/form.h"
+#include "search/search_run.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/memo.h"
+
+using namespace veldor;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t db = static_cast<uint8_t>(1 + data[0] % kDatabaseCount);
+  const unsigned choice = data[0] / kDatabaseCount;
+  const char* prefix = kDatabaseTable[db].prefix;
+  const std::string name = data_file_name(prefix, 0);
+  fuzz::write_file(name, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+
+  fuzz::KeyConsole console;
+  Session s(console, fuzz::files());
+  s.data_dir = fuzz::scratch_dir();
+  s.database_id = db;
+  s.record_count[db] = 100;
+  s.largest_count = 100;
+  if (!s.hits.allocate(s.largest_count)) return 0;
+  clear_hits(s.hits, s.largest_count);
+  load_memo_directory(s);
+
+  static const char* const kCriteria[] = {"A", "1990-", "-", "T,1", "\x83\x81"};
+  clear_search_form(s);
+  strcpy(s.form.slots[0], kCriteria[choice % 5]);
+  if (choice & 8) strcpy(s.form.slots[2], kCriteria[(choice + 1) % 5]);
+  s.screen_state = SCREEN_SEARCH_RUN;
+  console.set_keys("\r\r");
+  fuzz::guarded([&] { run_search(s); });
+  close_data_file(s);
+
+  static const char* const kKeywords[] = {"A\rY\r", "--\rN\r", "\x83\x81\rY\r", "1\rN\r"};
+  console.set_keys(kKeywords[choice % 4]);
+  fuzz::guarded([&] { comment_search(s); });
+  close_data_file(s);
+
+  clear_search_form(s);
+  strcpy(s.form.slots[0], "\x81\x9B");  // ○
+  if (year_field(db) > 0) strcpy(s.form.slots[year_field(db) - 1], "\x81\x9B");
+  console.set_keys("k");
+  fuzz::guarded([&] { build_indexes(s); });
+  close_data_file(s);
+  fuzz::remove_file(index_file_name(prefix, 1));
+  if (year_field(db) > 0) fuzz::remove_file(index_file_name(prefix, year_field(db)));
+  fuzz::remove_file(name);
+  return 0;
+}
