@@ -136,6 +136,7 @@ void save_memo_block(Session& s) {
   const bool locked = files.lock_exclusive(h) == 0;
 
   bool written = true;
+  bool restored = false;  // a failed rewrite of an existing block was undone
   int16_t directory[kMemoDirectoryEntries];
   read_directory(files, h, directory);  // bytes the file lacks read as -1
   if (files.size(h) < static_cast<off_t>(kMemoDirectorySize)) {
@@ -157,9 +158,14 @@ void save_memo_block(Session& s) {
   } else {
     read_block(files, h, number, fresh);
   }
-  if (memo.edited_slot >= 0 && memo.edited_slot < 100) {
-    std::memcpy(fresh + memo.edited_slot * kMemoEntrySize, memo.entry(memo.edited_slot),
-                kMemoEntrySize);
+  // The bytes this save changes, as the file held them, to put back if the write fails.
+  const bool one_entry = memo.edited_slot >= 0 && memo.edited_slot < 100;
+  const size_t changed_at = one_entry ? static_cast<size_t>(memo.edited_slot) * kMemoEntrySize : 0;
+  const size_t changed_size = one_entry ? kMemoEntrySize : kMemoBlockSize;
+  char before[kMemoBlockSize];
+  std::memcpy(before, fresh + changed_at, changed_size);
+  if (one_entry) {
+    std::memcpy(fresh + changed_at, memo.entry(memo.edited_slot), kMemoEntrySize);
   } else {
     std::memcpy(fresh, memo.block, sizeof fresh);
   }
@@ -173,7 +179,13 @@ void save_memo_block(Session& s) {
     directory[f] = static_cast<int16_t>(number);
     written = write_directory(files, h, directory);
   }
-  if (!written) {
+  if (!written && !new_block) {
+    // The block was in the file whole before this save and holds the data file's other
+    // memos: put the changed bytes back and keep it, so no memo saved before is lost.
+    IoResult put = files.write_at(h, before, changed_size, block_offset(number) + changed_at);
+    restored = put.bytes == static_cast<ssize_t>(changed_size) && files.sync(h) == 0;
+  }
+  if (!written && !restored) {
     // Withdraw the entry before waiting for the key: the directory must not name a block
     // that was not written completely, even if the program ends at the key.
     directory[f] = kNoBlock;

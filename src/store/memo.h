@@ -36,7 +36,8 @@ void load_memo_directory(Session& s);
 void load_memo_block(Session& s, int file_number);
 // Writes the edited entry of the loaded block into the memo file, under an exclusive lock,
 // creating the file and assigning a block as needed. A short write shows the disk-full
-// message, waits for a key and withdraws the data file's directory entry.
+// message and waits for a key; a new block's directory entry is withdrawn, a rewritten
+// block gets its old bytes back (withdrawn only when that fails too).
 void save_memo_block(Session& s);
 
 // Directory bytes (little-endian) to entries and back; missing bytes read as -1.

@@ -101,8 +101,9 @@ int run_saves(int fault, bool stays_full, int* withdrawn) {
     expect_blocks_whole(dir);
     const Memos on_disk = read_back(dir);
     // A failed save leaves its data file's memos as they were, or as the save meant them
-    // (the write that failed came after the last one that mattered), or withdraws the
-    // block and with it every memo of that data file. Nothing else may differ.
+    // (the write that failed came after the last one that mattered). Only when the disk
+    // stays full, so that the old bytes cannot be put back either, may it withdraw the
+    // block and with it the data file's memos. Nothing else may differ.
     if (failed) {
       Memos kept;
       for (const auto& [key, text] : on_disk) {
@@ -113,6 +114,7 @@ int run_saves(int fault, bool stays_full, int* withdrawn) {
       if (kept.empty()) {
         for (auto it = saved.begin(); it != saved.end();) {
           if (it->first.first == save.file) {
+            EXPECT_TRUE(stays_full) << "memo lost: " << it->second;
             ++*withdrawn;
             it = saved.erase(it);
           } else {
@@ -141,7 +143,7 @@ TEST(MemoFullDisk, EveryWriteOfASeriesOfSavesFailsInTurn) {
     }
   }
   std::printf("memo saves: %d write points failed, %d runs, %d saved memos withdrawn with "
-              "their block\n", writes, runs, withdrawn);
+              "their block (disk staying full)\n", writes, runs, withdrawn);
 }
 
 }  // namespace

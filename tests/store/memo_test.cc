@@ -211,20 +211,24 @@ TEST_F(MemoTest, LoadingTheLoadedBlockReadsNothing) {
   EXPECT_EQ(counting.reads, reads);
 }
 
-TEST_F(MemoTest, ShortBlockWriteShowsMessageAndWithdrawsTheEntry) {
+// A short block write: the message and one key. A new block's entry is withdrawn; an
+// existing block gets its old bytes back and stays named, so the memos saved in it before
+// are not lost.
+TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
   struct Case {
     const char* name;
     bool existing;  // data file 0 already has block 0
     int failing_write;
+    int16_t want_entry;  // data file 0's directory entry afterwards, in memory and on disk
   };
   // New file: directory, block, directory. Existing block: only the block is written.
-  const Case cases[] = {{"new file, block write", false, 2}, {"existing block", true, 1}};
+  const Case cases[] = {{"new file, block write", false, 2, -1}, {"existing block", true, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir fresh;
+    const std::string old_block = block_with(1, "old");
     if (c.existing)
-      fresh.write(kMemoFile,
-                  directory_bytes({{0, 0}, {5, 1}}) + block_with(1, "old") + block_with(2, "five"));
+      fresh.write(kMemoFile, directory_bytes({{0, 0}, {5, 1}}) + old_block + block_with(2, "five"));
     FaultyFiles faulty(*files);
     ScriptedConsole con("k");
     Session t(con, faulty);
@@ -239,12 +243,15 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndWithdrawsTheEntry) {
 
     EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
     EXPECT_EQ(con.keys_left(), 0u);  // one key waited for
-    EXPECT_EQ(t.memo.directory[0], -1);
+    EXPECT_EQ(t.memo.directory[0], c.want_entry);
     EXPECT_EQ(std::string(t.memo.entry(1)), "typed");  // kept in memory
     const std::string file = fresh.read(kMemoFile);
     ASSERT_GE(file.size(), 1000u);
-    EXPECT_EQ(entry_on_disk(file, 0), -1);
-    if (c.existing) EXPECT_EQ(entry_on_disk(file, 5), 1);  // other data files keep theirs
+    EXPECT_EQ(entry_on_disk(file, 0), c.want_entry);
+    if (c.existing) {
+      EXPECT_EQ(entry_on_disk(file, 5), 1);  // other data files keep theirs
+      EXPECT_EQ(file.substr(1000, 6000), old_block);  // the memo saved before is back
+    }
   }
 }
 
