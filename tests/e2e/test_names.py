@@ -58,6 +58,26 @@ class NamesTest(unittest.TestCase):
         self.assertEqual(again.returncode, 0)
         self.assertIn(sj('MEMO：NOTE'), again.stdout)
 
+    def test_long_paths_are_never_cut(self):
+        parent = tempfile.mkdtemp(prefix='veldor-names-').encode()
+        try:
+            data = os.path.join(parent, *[b'd%03d' % i + b'x' * 200 for i in range(12)])
+            os.makedirs(data)
+            with open(os.path.join(data, b'COOK0000.VLD'), 'wb') as f:
+                f.write(cooking_file(0))
+            capture = os.path.join(data, b'c' * 200 + b'.txt')
+            proc = subprocess.run([VELDOR, b'-P' + data, capture],
+                                  input=b'5\r3\r1\rW\rNOTE\rQ\rY\r', capture_output=True,
+                                  timeout=60, cwd=parent)
+            self.assertGreater(len(capture), 2600)
+            self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+            self.assertEqual(sorted(os.listdir(data)),
+                             [b'COOK0000.VLD', b'COOKMEMO.VLD', b'c' * 200 + b'.txt'])
+            with open(capture, 'rb') as f:
+                self.assertIn(sj('MEMO：NOTE'), f.read())
+        finally:
+            shutil.rmtree(parent, ignore_errors=True)
+
 
 if __name__ == '__main__':
     unittest.main()
