@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "search/fold_engine.h"
 
 namespace veldor {
@@ -11,20 +15,41 @@ void fold_for_match(char* dest, const char* src) { match_fold_engine().apply(des
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-
-// 0x80 in every byte of w that equals k, 0 elsewhere (exact, no carries between bytes).
-inline uint64_t bytes_equal(uint64_t w, unsigned char k) {
-  const uint64_t x = w ^ (kOnes * k);
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
+// The byte rule, from a position where no pair is half taken: CR, LF and space are
+// dropped, and so is 0x81 0x40 (a full-width space), wherever it stands.
+inline void strip_bytes(const unsigned char*& s, unsigned char*& d, const unsigned char* stop) {
+  while (s < stop) {
+    const unsigned char c = *s;
+    if (c == ' ' || c == '\r' || c == '\n') {
+      ++s;
+    } else if (c == 0x81 && s[1] == 0x40) {
+      s += 2;
+    } else {
+      *d++ = c;
+      ++s;
+    }
+  }
 }
 
-inline uint64_t load8(const unsigned char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
+#if defined(__SSE2__)
+// Set bits of a 16-bit mask, without the library call a plain x86-64 build makes for it.
+inline int bit_count16(unsigned m) {
+  m = m - (m >> 1 & 0x5555);
+  m = (m & 0x3333) + (m >> 2 & 0x3333);
+  m = (m + (m >> 4)) & 0x0F0F;
+  return static_cast<int>((m + (m >> 8)) & 0x1F);
 }
+
+// 16 bytes from kBelow + 16 - i: 0xFF in the first i bytes, 0 in the others.
+alignas(16) constexpr unsigned char kBelow[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// v without its byte i (0-15), the bytes above it moved down by one.
+inline __m128i remove_byte(__m128i v, int i) {
+  const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - i));
+  return _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, _mm_srli_si128(v, 1)));
+}
+#endif
 
 }  // namespace
 
@@ -32,33 +57,54 @@ void strip_blanks(char* dest, const char* src) {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
   const unsigned char* const end = s + std::strlen(src);
-  for (;;) {
-    // Eight bytes at a time while they hold no blank and no 0x40 follows any of them
-    // (the second byte of a full-width space): such a block is copied whole. Stores
-    // never pass the bytes already read, so dest may be src.
-    while (end - s >= 9) {
-      const uint64_t w = load8(s);
-      if ((bytes_equal(w, ' ') | bytes_equal(w, '\r') | bytes_equal(w, '\n') |
-           bytes_equal(load8(s + 1), 0x40)) != 0)
-        break;
-      std::memcpy(d, &w, 8);
-      s += 8;
-      d += 8;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while the block and the byte behind it lie before the end.
+  // Whether a byte is dropped depends only on it and its neighbours: it is a blank, or
+  // 0x81 before 0x40, or 0x40 after 0x81 (a 0x81 is never the second byte of a dropped
+  // pair). Each block is compacted in a register and stored whole; stores never pass
+  // the bytes already read, so dest may be src.
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i lead = _mm_set1_epi8(static_cast<char>(0x81));
+  const __m128i trail = _mm_set1_epi8(0x40);
+  // A pair that begins on the last byte of a block takes the first byte of the next.
+  // It is carried into the next block's mask rather than into s, so that the position
+  // of each block never waits for the bytes of the one before.
+  unsigned carry = 0;
+  while (end - s >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
+                     _mm_cmpeq_epi8(v, lf))));
+    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lead)));
+    const unsigned pair_firsts =
+        leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, trail)));
+    const unsigned dropped = blanks | pair_firsts | ((pair_firsts << 1 | carry) & 0xFFFF);
+    carry = pair_firsts >> 15;
+    if (dropped == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+      s += 16;
+      d += 16;
+      continue;
     }
-    // Then byte by byte for a while.
-    for (int i = 0; i < 8; ++i) {
-      const unsigned char c = *s;
-      if (c == ' ' || c == '\r' || c == '\n') {
-        ++s;
-      } else if (c == 0x81 && s[1] == 0x40) {  // full-width space, wherever it stands
-        s += 2;
-      } else {
-        *d++ = c;
-        ++s;
-        if (c == 0) return;
-      }
+    // Each dropped byte, the highest first, is removed by moving the bytes above it down
+    // by one; the 16 bytes are then stored and d advances by the number kept.
+    __m128i packed = v;
+    for (unsigned rest = dropped; rest != 0;) {
+      const int i = 31 - __builtin_clz(rest);
+      rest ^= 1u << i;
+      packed = remove_byte(packed, i);
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), packed);
+    d += 16 - bit_count16(dropped);
+    s += 16;
   }
+  s += carry;
+#endif
+  strip_bytes(s, d, end);
+  *d = 0;
 }
 
 namespace {

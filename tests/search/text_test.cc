@@ -157,13 +157,19 @@ std::string strip_literally(const std::string& src) {
 }
 
 TEST(StripBlanks, EqualsTheByteRuleOnRandomTexts) {
-  // Few kinds of bytes, so that blanks and 0x81 0x40 fall on every position of a block.
+  // Few kinds of bytes, so that blanks and 0x81 0x40 fall on every position of a block,
+  // and across the boundary of two; texts up to several 16-byte blocks long, some with
+  // no blank for a block or more, and runs of 0x81 and 0x40 that pair up differently.
   const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', '\x82', '\xA0'};
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 40), plain(0, 9);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 80), plain(0, 99);
   for (int i = 0; i < 20000; ++i) {
     std::string text;
-    for (int n = length(random); n > 0; --n) text += plain(random) ? 'x' : alphabet[pick(random)];
+    const int special = i % 3 == 0 ? 3 : 10;  // percent of bytes from the alphabet
+    for (int n = length(random); n > 0; --n)
+      text += plain(random) >= special ? 'x' : alphabet[pick(random)];
+    for (int n = i % 5 == 0 ? length(random) % 6 : 0; n > 0; --n)
+      text.insert(random() % (text.size() + 1), "\x81\x81\x40\x40");
     const std::string want = strip_literally(text);
     ASSERT_EQ(strip(text), want) << ::testing::PrintToString(text);
     std::vector<char> buffer(text.begin(), text.end());
