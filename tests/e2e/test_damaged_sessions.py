@@ -1,10 +1,12 @@
 """Random key streams over damaged data directories: truncated files, headers pointing
 past the end, records without terminators, records of 50000 bytes and more, binary
-garbage, memo and index files of the wrong size, names differing only in case. No session
+garbage, memo and index files of the wrong size, names differing only in case; some
+sessions run with a file size limit, as on a disk that fills up. No session
 may end by a signal, hang, or trip a sanitizer. The seed is fixed, so a failure repeats;
 VELDOR_SESSIONS raises the number of sessions for a longer run, VELDOR_SEED changes the seed."""
 import os
 import random
+import resource
 import subprocess
 import tempfile
 import shutil
@@ -145,9 +147,15 @@ class DamagedSessionsTest(unittest.TestCase):
             try:
                 make_directory(rng, path)
                 keys = key_stream(rng)
+                limit = None
+                if rng.random() < 0.2:  # a disk that fills up: files stop growing
+                    size = rng.choice([0, 1000, 7000, 20000])
+
+                    def limit(size=size):
+                        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
                 try:
                     proc = subprocess.run([VELDOR, '-P' + path], input=keys, capture_output=True,
-                                          timeout=TIME_LIMIT)
+                                          timeout=TIME_LIMIT, preexec_fn=limit)
                 except subprocess.TimeoutExpired:
                     failures.append((n, 'hung', keys, b''))
                     continue
