@@ -1,7 +1,8 @@
-"""Keys at a pseudo-terminal: the same UTF-8 answers typed one per prompt, typed ahead in
-one burst and arriving one byte at a time give the same capture file and give the
-settings back; a terminal that is closed under the program ends it, with the capture
-holding every screen drawn before."""
+"""Keys and signals at a pseudo-terminal: the same UTF-8 answers typed one per prompt,
+typed ahead in one burst and arriving one byte at a time give the same capture file and
+give the settings back; SIGINT, SIGQUIT, SIGTERM and SIGHUP at a menu keep in the capture
+everything drawn before them; a terminal that is closed under the program ends it, with
+the capture holding every screen drawn before."""
 import os
 import select
 import shutil
@@ -17,6 +18,15 @@ from test_terminal import BOOKS_MENU, MAIN_PROMPT, Terminal, write_books
 # Books; read all, newest first; the first hit; its next page in a full-width N; the
 # quit question answered N, then quit.
 ANSWERS = ['３\r', '2\r', '1\r', 'Ｎ\r', 'q\r', 'N\r', 'Q\r', 'Y\r']
+
+
+def wait_for_prompt(term, start):
+    """Reads output until a prompt (every prompt here ends in "=") follows position start."""
+    while b'=' not in term.output[start:]:
+        ready, _, _ = select.select([term.master], [], [], 10)
+        if not ready:
+            raise AssertionError('no prompt after %r' % term.output[start:][-200:])
+        term.output += os.read(term.master, 4096)
 
 
 class TerminalKeysTest(VeldorTest):
@@ -46,15 +56,10 @@ class TerminalKeysTest(VeldorTest):
     @staticmethod
     def one_per_prompt(term):
         for answer in ANSWERS:
-            mark = len(term.output)
+            mark = len(term.output) + len(answer.encode('utf-8'))  # behind the echo
             term.send(answer.encode('utf-8'))
             if answer != ANSWERS[-1]:
-                # The next prompt: every prompt of these screens ends in "=".
-                while b'=' not in term.output[mark + len(answer.encode('utf-8')):]:
-                    ready, _, _ = select.select([term.master], [], [], 10)
-                    if not ready:
-                        raise AssertionError('no prompt after %r' % answer)
-                    term.output += os.read(term.master, 4096)
+                wait_for_prompt(term, mark)
 
     @staticmethod
     def typed_ahead(term):
@@ -72,6 +77,31 @@ class TerminalKeysTest(VeldorTest):
         self.assertBytes(self.session('ahead.txt', self.typed_ahead), paced)
         self.assertBytes(self.session('bytes.txt', self.byte_at_a_time), paced)
 
+    def test_terminating_signals_keep_the_capture(self):
+        # Everything that went through put_text before the signal is in the capture file.
+        for key, sig in [(b'\x03', signal.SIGINT), (b'\x1c', signal.SIGQUIT),
+                         (None, signal.SIGTERM), (None, signal.SIGHUP)]:
+            with self.subTest(signal=sig):
+                capture = os.path.join(self.work, 'signal%d.txt' % sig)
+                term = Terminal(self.data.path, extra_args=[capture])
+                try:
+                    term.read_until(MAIN_PROMPT)
+                    term.send('３\r'.encode('utf-8'))
+                    term.read_until(BOOKS_MENU)
+                    wait_for_prompt(term, term.output.index(BOOKS_MENU))
+                    if key:
+                        term.send(key)
+                    else:
+                        os.kill(term.proc.pid, sig)
+                    self.assertEqual(term.wait(), 128 + sig)
+                    self.assertEqual(termios.tcgetattr(term.slave), term.before)
+                finally:
+                    term.close()
+                with open(capture, 'rb') as f:
+                    captured = f.read()
+                self.assertIn(sj('書籍データベース メニュー'), captured)
+                self.assertTrue(captured.endswith(b'='), captured[-80:])  # its prompt too
+
     def test_closed_terminal_ends_the_program(self):
         capture = os.path.join(self.work, 'closed.txt')
         term = Terminal(self.data.path, extra_args=[capture])
@@ -79,7 +109,7 @@ class TerminalKeysTest(VeldorTest):
             term.read_until(MAIN_PROMPT)
             term.send('３\r'.encode('utf-8'))
             term.read_until(BOOKS_MENU)
-            time.sleep(0.05)  # let the menu's prompt arrive before the hang-up
+            wait_for_prompt(term, term.output.index(BOOKS_MENU))
             os.close(term.master)
             term.master = os.open(os.devnull, os.O_RDONLY)  # for close()
             status = term.proc.wait(timeout=10)
