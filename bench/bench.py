@@ -26,6 +26,10 @@ import tempfile
 import cases
 
 RSS_LIMIT_KB = 8 * 1024
+# Peak RSS moves by a few hundred KB from run to run (which shared pages get touched); the
+# median of a few runs is taken, and "the same at 10 and 100 files" allows that much.
+RSS_RUNS = 3
+RSS_SAME_KB = 256
 SCALES = (10, 30, 100)
 RUN_TIMEOUT = 120  # seconds for one untimed run; a case that takes longer is broken
 GNU_TIME = '/usr/bin/time'
@@ -49,7 +53,8 @@ class Cmd:
         self.expect = expect      # bytes our output must hold (proof the right path ran)
         self.data = data          # data directory, for the checks after an index build
         self.status = None
-        self.rss_kb = None
+        self.rss_kb = None        # median peak RSS of the untimed runs
+        self.rss_runs = []
         self.matches = None
         self.problem = None
         self.times = []
@@ -131,9 +136,9 @@ class Bench:
         return current
 
     def build_indexes(self, data):
-        """Builds every movie index file of a directory once, by driving the program."""
-        if len(self.index_files(data)) == 13:
-            return True
+        """Builds every movie index file of a directory afresh, by driving the program."""
+        for name in self.index_files(data):
+            os.remove(os.path.join(data, name))
         keys = self.key_file('build-once', cases.build_all_indexes())
         with open(keys, 'rb') as k:
             subprocess.run([self.veldor, '-P' + data + '/'], stdin=k, stdout=subprocess.DEVNULL,
@@ -232,6 +237,8 @@ class Bench:
             self.ours('veldor seq title', 'seq-title', cases.title_search(kw), full, expect=seq_line),
             self.ours('veldor seq 3 criteria', 'seq-three', cases.three_criteria_search(), full,
                       expect=seq_line),
+            self.ours('veldor seq every year', 'seq-years', cases.year_search(*cases.EVERY_YEAR), full,
+                      expect=seq_line),
             self.ours('veldor loose katakana', 'loose-katakana', cases.keyword_search(kw, True), full,
                       expect=search_line),
         ]))
@@ -298,6 +305,8 @@ class Bench:
                 self.ours('seq title @%d' % n, 'seq-title', cases.title_search(kw), d, expect=seq_line),
                 self.ours('seq 3 criteria @%d' % n, 'seq-three', cases.three_criteria_search(), d,
                           expect=seq_line),
+                self.ours('seq every year @%d' % n, 'seq-years', cases.year_search(*cases.EVERY_YEAR),
+                          d, expect=seq_line),
             ]
         self.groups.append(Group('8. scaling, %s movie data files' % ', '.join(map(str, SCALES)),
                                  scaled))
@@ -329,7 +338,9 @@ class Bench:
                     stdin.close()
             c.status = proc.returncode
             figures = re.findall(r'^(\d+)\s*$', usage.read(), re.M)
-            c.rss_kb = int(figures[-1]) if figures else None
+            if figures:
+                c.rss_runs.append(int(figures[-1]))
+                c.rss_kb = int(statistics.median(c.rss_runs))
             out.seek(0)
             data = out.read()
         if c.ours:
@@ -420,7 +431,8 @@ class Bench:
         self.prepare()
         for g in self.groups:
             for c in g.cmds:
-                self.run_once(c)
+                for _ in range(RSS_RUNS):
+                    self.run_once(c)
                 if c.ours and c.problem:
                     self.notes.append('%s: %s; not timed' % (c.label, c.problem))
         for i, g in enumerate(self.groups):
@@ -469,13 +481,13 @@ class Bench:
             rows.append(('peak RSS, every case of ours', '%.1f MB (%s)' % (worst.rss_kb / 1024, worst.label),
                          '≤ 8 MB', 'PASS' if worst.rss_kb <= RSS_LIMIT_KB else 'FAIL'))
         lo, hi = SCALES[0], SCALES[-1]
-        for label in ('loose katakana', 'seq title', 'seq 3 criteria'):
+        for label in ('loose katakana', 'seq title', 'seq 3 criteria', 'seq every year'):
             a, b = self.scaled(label, lo), self.scaled(label, hi)
             if a and b and a.rss_kb and b.rss_kb:
-                grow = b.rss_kb / a.rss_kb
-                rows.append(('peak RSS %s, %d ÷ %d files' % (label, hi, lo),
-                             '%.2f (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb), '≤ 1.05',
-                             'PASS' if grow <= 1.05 else 'FAIL'))
+                grow = b.rss_kb - a.rss_kb
+                rows.append(('peak RSS %s, %d − %d files' % (label, hi, lo),
+                             '%+d KB (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb), '≤ %d KB' % RSS_SAME_KB,
+                             'PASS' if grow <= RSS_SAME_KB else 'FAIL'))
             # Judged on the marginal cost of a record (the slope from 10 to 30 files against
             # the slope from 30 to 100), which fixed costs such as drawing the first result
             # page do not blur; the plain figure per record is shown too.
@@ -548,8 +560,8 @@ class Bench:
         rounds, runs = self.rounds, self.runs
         usable, total = len(os.sched_getaffinity(0)), os.cpu_count()
         cores = '%d cores' % total if usable == total else '%d of %d cores' % (usable, total)
-        lines = ['Measured %s on %s (%s), %s; %d timed runs per command (%d rounds of %d, '
-                 'commands alternating by round).' % (now, cores, cpu_model(),
+        lines = ['Measured %s on %s (%s), %s, %s; %d timed runs per command (%d rounds of %d, '
+                 'commands alternating by round).' % (now, cores, cpu_model(), source_state(),
                                                       'BENCH_QUICK smoke run' if self.quick else 'full run',
                                                       rounds * runs, rounds, runs), '']
         lines += ['| case | command | median ms | IQR ms | ours ÷ this | peak RSS MB | matches |',
@@ -590,6 +602,19 @@ class Bench:
                 text = f.read().decode('cp932').replace('\r', '\\r')
             lines.append('- `%s`: `%s`' % (name, text))
         return '\n'.join(lines) + '\n'
+
+
+def source_state():
+    """The commit the program was built from, and whether its sources had changes on top."""
+    repo = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+    try:
+        head = subprocess.run(['git', '-C', repo, 'rev-parse', '--short', 'HEAD'],
+                              capture_output=True, text=True, check=True).stdout.strip()
+        dirty = subprocess.run(['git', '-C', repo, 'status', '--porcelain', '--', 'src', 'tools',
+                                'CMakeLists.txt'], capture_output=True, text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return 'sources of unknown commit'
+    return 'commit %s%s' % (head, ' with uncommitted source changes' if dirty else '')
 
 
 def cpu_model():

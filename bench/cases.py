@@ -37,6 +37,15 @@ def three_criteria_search():
             % ((GENRE_CODE,) + YEAR_RANGE + RUNTIME_RANGE))
 
 
+def year_search(low, high):
+    # form line 7, the year: a range that every record with a year satisfies, so that the
+    # hit list has to take nearly every record in year order
+    return MOVIES + '1\r7\r%d-%d\rG\r' % (low, high)
+
+
+EVERY_YEAR = (1000, 3000)
+
+
 def build_all_indexes():
     # database menu item 5; every field but the year field (7), which is marked already
     fields = [n for n in range(1, 14) if n != 7]
