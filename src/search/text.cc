@@ -124,7 +124,28 @@ bool read_number(const char* p, const char* stop, uint16_t& value) {
 bool contains(const char* text, std::size_t text_length, const char* term,
               std::size_t term_length) {
   if (term_length == 0 || text_length < term_length) return false;
-  return memmem(text, text_length, term, term_length) != nullptr;
+  if (term_length == 1) return std::memchr(text, term[0], text_length) != nullptr;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // 16 starting positions at a time: those where the term's first and last bytes both
+  // stand are compared in full; the positions left at the end go to memmem.
+  const std::size_t last = term_length - 1;
+  const __m128i first_byte = _mm_set1_epi8(term[0]);
+  const __m128i last_byte = _mm_set1_epi8(term[last]);
+  for (; at + last + 16 <= text_length; at += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + last));
+    unsigned m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first_byte), _mm_cmpeq_epi8(b, last_byte))));
+    while (m != 0) {
+      const std::size_t j = at + static_cast<std::size_t>(__builtin_ctz(m));
+      if (std::memcmp(text + j + 1, term + 1, last - 1) == 0) return true;
+      m &= m - 1;
+    }
+  }
+  if (text_length - at < term_length) return false;
+#endif
+  return memmem(text + at, text_length - at, term, term_length) != nullptr;
 }
 
 // The criterion read as a range low-high and tested against the number that begins text.

@@ -237,6 +237,29 @@ TEST(MatchPattern, ComparesBytesNotCharacters) {
   EXPECT_EQ(match_pattern(sj("東京タワー").c_str(), sj("タワー,東京").c_str()), 1);
 }
 
+TEST(MatchPattern, TermsFoundWhereverTheyStand) {
+  // Random texts over three letters, up to several 16-byte blocks long, and one or two
+  // terms of one to six bytes: found exactly where a plain search finds them, also
+  // across block boundaries and at the very end.
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> letter(0, 2), length(0, 70), term_length(1, 6);
+  int found = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text, pattern;
+    for (int n = length(random); n > 0; --n) text += static_cast<char>('A' + letter(random));
+    std::vector<std::string> terms(1 + i % 2);
+    for (std::string& term : terms) {
+      for (int n = term_length(random); n > 0; --n) term += static_cast<char>('A' + letter(random));
+      pattern += (pattern.empty() ? "" : ",") + term;
+    }
+    bool want = true;
+    for (const std::string& term : terms) want = want && text.find(term) != std::string::npos;
+    found += want;
+    ASSERT_EQ(match_pattern(text.c_str(), pattern.c_str()), want ? 1 : 0) << text << " " << pattern;
+  }
+  EXPECT_GT(found, 2000);
+}
+
 // A record text without terminator: copy_record_line must stay inside [text, end).
 std::string line_of(const std::string& record, uint16_t n, std::size_t held = std::string::npos) {
   if (held == std::string::npos) held = record.size();
