@@ -4,6 +4,7 @@
 
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
+#include "search/stripped_match.h"
 #include "search/text.h"
 #include "shell/session.h"
 
@@ -27,12 +28,14 @@ void search_file(Session& s, int number, bool loose) {
     // Its last byte, the LF of its last line end, ends the text; the last record of the
     // window ends at the 0 byte behind the bytes held.
     if (record.next < record.end) record.next[-1] = '\0';
+    int16_t matched = 0;
     if (loose) {
       fold_for_match(text, text);
+      matched = match_pattern(text, keyword);
     } else {
-      strip_blanks(text, text);
+      matched = match_stripped(text, keyword);  // as strip_blanks then match_pattern
     }
-    if (match_pattern(text, keyword) != 0) {
+    if (matched != 0) {
       store_hit(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);
     }
   }

@@ -1,0 +1,16 @@
+// The exact keyword test: a record's text matched as if its blanks had been stripped,
+// without stripping it when the pattern is one plain term.
+#pragma once
+
+#include <cstdint>
+
+namespace veldor {
+
+// The result of strip_blanks(text, text) followed by match_pattern(text, pattern). A
+// pattern of one term (no comma after its first byte, no dash) is looked for in the
+// raw text, skipping the bytes that stripping drops; any other pattern strips text in
+// place first. Either way text may be changed.
+// REQUIRES: text is zero-terminated.
+[[nodiscard]] int16_t match_stripped(char* text, const char* pattern);
+
+}  // namespace veldor

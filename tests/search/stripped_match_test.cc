@@ -1,0 +1,87 @@
+// The exact keyword test read in place against its definition: strip the blanks, then
+// match the pattern.
+#include "search/stripped_match.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/text.h"
+#include "support/sjis.h"
+
+namespace veldor {
+namespace {
+
+using testing::sj;
+
+int16_t by_definition(const std::string& text, const std::string& pattern) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  strip_blanks(buffer.data(), buffer.data());
+  return match_pattern(buffer.data(), pattern.c_str());
+}
+
+int16_t in_place(const std::string& text, const std::string& pattern) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  return match_stripped(buffer.data(), pattern.c_str());
+}
+
+TEST(MatchStripped, Examples) {
+  struct Case { std::string text; std::string pattern; int16_t want; };
+  const std::string long_prefix(40, 'x');  // puts the cases behind two whole blocks
+  const Case cases[] = {
+      {sj("東京　タワー") + "\r\n", sj("京タ"), 1},   // a full-width space inside
+      {"AB\r\nCD", "BC", 1},                          // a line end inside
+      {"A B", "AB", 1},
+      {"AB", "A B", 0},                               // the pattern keeps its blanks
+      {"\x81 \x40", "\x81\x40", 1},                   // stripping joins the two
+      {"\x81\x40\x40", "\x40", 1},                    // the second 0x40 stays
+      {"\x81\x81\x40Z", "\x81Z", 1},
+      {"\x81\x40Z", "\x81", 0},
+      {"ABC", "", 0},
+      {"ABC", "C,A", 1},                              // two terms: stripped first
+      {"A,B", ",B", 1},                               // a comma that begins the term
+      {"1990 ", "1985-1995", 1},                      // a range
+      {"ZZ", "A,Z", 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& prefix : {std::string(), long_prefix}) {
+      SCOPED_TRACE(::testing::PrintToString(prefix + c.text) + " " + ::testing::PrintToString(c.pattern));
+      const std::string text = c.pattern.find('-') == std::string::npos ? prefix + c.text : c.text;
+      EXPECT_EQ(by_definition(text, c.pattern), c.want);
+      EXPECT_EQ(in_place(text, c.pattern), c.want);
+    }
+  }
+}
+
+TEST(MatchStripped, EqualsStripThenMatchOnRandomTexts) {
+  // Few kinds of bytes, so that terms are found across blanks, full-width spaces and
+  // 16-byte block boundaries; patterns of one to four bytes as a stripped keyword has
+  // them, now and then with a comma or a dash.
+  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', 'B', '\x83', ',', '-', '1'};
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 70);
+  std::uniform_int_distribution<int> pattern_length(1, 4), plain(0, 99);
+  int found = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n)
+      text += plain(random) < 30 ? 'A' + static_cast<char>(random() % 3) : alphabet[pick(random)];
+    std::string raw_pattern;
+    for (int n = pattern_length(random); n > 0; --n)
+      raw_pattern += plain(random) < 60 ? 'A' + static_cast<char>(random() % 3) : alphabet[pick(random)];
+    std::vector<char> pattern(raw_pattern.size() + 1);
+    strip_blanks(pattern.data(), raw_pattern.c_str());
+    const int16_t want = by_definition(text, pattern.data());
+    found += want;
+    ASSERT_EQ(in_place(text, pattern.data()), want)
+        << ::testing::PrintToString(text) << " " << ::testing::PrintToString(std::string(pattern.data()));
+  }
+  EXPECT_GT(found, 3000);  // the cases are not all misses
+}
+
+}  // namespace
+}  // namespace veldor
