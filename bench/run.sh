@@ -35,14 +35,18 @@ cmake --build "$BUILD" -j "$JOBS" --target veldor veldor-data
 cmake --build "$BUILD" -j "$JOBS" --target text_bench 2>/dev/null || echo "text_bench not built"
 
 # The data set: all six databases at 100 data files of 100 records, deterministic, made
-# once by the data tool; the directories derived from it are made again with it.
-if [ ! -f "$DATA/full/.complete" ]; then
+# by the data tool. It is made again (with everything derived from it) when the generator's
+# source or its arguments change.
+GENERATE="generate --db all --files 100 --seed 1"
+stamp="$GENERATE $(cksum < tools/veldor_data/generate.cc)"
+if [ ! -f "$DATA/full/.stamp" ] || [ "$(cat "$DATA/full/.stamp")" != "$stamp" ]; then
   rm -rf "$DATA"
   mkdir -p "$DATA"
   echo "generating the data set in $DATA/full"
-  "$BUILD/veldor-data" generate --db all --files 100 --seed 1 -o "$DATA/full.tmp"
+  # shellcheck disable=SC2086
+  "$BUILD/veldor-data" $GENERATE -o "$DATA/full.tmp"
   mv "$DATA/full.tmp" "$DATA/full"
-  touch "$DATA/full/.complete"
+  echo "$stamp" > "$DATA/full/.stamp"
 fi
 
 set -- --build "$BUILD" --root "$DATA" --results "$BUILD/bench-results.md"
