@@ -40,7 +40,10 @@ cmake --build "$BUILD" -j "$JOBS" --target text_bench 2>/dev/null || echo "text_
 GENERATE="generate --db all --files 100 --seed 1"
 stamp="$GENERATE $(cksum < tools/veldor_data/generate.cc)"
 if [ ! -f "$DATA/full/.stamp" ] || [ "$(cat "$DATA/full/.stamp")" != "$stamp" ]; then
-  rm -rf "$DATA"
+  # only what this script and bench.py make there: BENCH_DATA may name a directory in use
+  rm -rf "$DATA"/full "$DATA"/full.tmp "$DATA"/indexed "$DATA"/building "$DATA"/rebuild \
+         "$DATA"/scale-* "$DATA"/stale-indexes "$DATA"/movies.sqlite "$DATA"/work "$DATA"/keys \
+         "$DATA"/*.sjis
   mkdir -p "$DATA"
   echo "generating the data set in $DATA/full"
   # shellcheck disable=SC2086
