@@ -208,7 +208,11 @@ def movie(rng, n):
             title += full_width('2')
         original = ''
     minutes = str(rng.randint(75, 190))
-    running = (full_width(minutes) if rng.random() < 0.2 else minutes) + '分'
+    # A plain number of minutes, so that a range such as 90-120 finds it; now and then a
+    # remark after "/", which ends the number.
+    running = (full_width(minutes) if rng.random() < 0.2 else minutes)
+    if rng.random() < 0.1:
+        running += '/完全版'
     return [title, original, codes(rng, MOVIE_GENRES, 3), person(rng), names(rng, 2, 10),
             names(rng, 1, 4), year(rng), rng.choice(MOVIE_COUNTRIES), running,
             rng.choice(MOVIE_COMPANIES), rng.choice(MEDIA),

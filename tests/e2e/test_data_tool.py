@@ -236,7 +236,7 @@ class DataToolTest(unittest.TestCase):
         for record in records:
             lines = record.split('\n')
             self.assertTrue(set(lines[2].split(',')) <= MOVIE_GENRES, lines[2])
-            self.assertRegex(lines[8], r'^([0-9]+|[０-９]+)分$')
+            self.assertRegex(lines[8], r'^([0-9]+|[０-９]+)(/完全版)?$')
             years.append(lines[6])
         self.assertIn('', years)
         self.assertTrue(all(y == '' or 1920 <= int(y) <= 1995 for y in years))

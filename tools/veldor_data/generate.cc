@@ -278,7 +278,10 @@ std::string make_record(uint8_t id, const Words& w, Random& r) {
       out.line(out.names(1, 4));
       out.line(out.year());
       out.line(r.pick(w.countries));
-      out.line(out.number(80 + r.below(100), r.chance(20)) + "\x95\xaa");  // 分
+      // Running time in minutes: a plain number, so that a range such as 90-120 finds it;
+      // now and then followed by a remark after "/", which ends the number.
+      out.line(out.number(80 + r.below(100), r.chance(20)) +
+               (r.chance(10) ? "/\x8a\xae\x91\x53\x94\xc5" : ""));  // /完全版
       out.line(r.pick(w.companies));
       out.line(r.pick(w.media));
       out.line(r.chance(50) ? r.pick(w.sentences) : "");
