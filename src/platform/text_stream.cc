@@ -2,6 +2,9 @@
 // read through read_at, so the handle's own position is never moved.
 #include "platform/text_stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace veldor {
 
 void TextStream::attach(Files* files, Handle h) {
@@ -75,6 +78,18 @@ int TextStream::next_byte() {
 size_t TextStream::read_line(char* dest, size_t n) {
   size_t count = 0;
   while (count < n) {
+    // The plain bytes held in the buffer, up to a CR, LF or end-of-file mark, are
+    // copied at once; those three go through next_byte.
+    if (!hit_eof_ && begin_ < end_) {
+      const size_t limit = std::min(end_ - begin_, n - count);
+      const char* run = buffer_ + begin_;
+      size_t k = 0;
+      while (k < limit && run[k] != '\r' && run[k] != '\n' && run[k] != '\x1A') ++k;
+      std::memcpy(dest + count, run, k);
+      count += k;
+      begin_ += k;
+      if (count == n) break;
+    }
     int c = next_byte();
     if (c < 0) break;
     dest[count++] = static_cast<char>(c);

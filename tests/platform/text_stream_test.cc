@@ -104,5 +104,50 @@ TEST(TextStream, SeekRereadsAndClearsEnd) {
   files->close(h);
 }
 
+
+// The stream's rule byte by byte: an end-of-file mark ends it, CR LF reads as LF, and a
+// line ends after its LF or at n bytes.
+std::vector<std::string> lines_literally(const std::string& bytes, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1A'; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    line += c;
+    if (c == '\n' || line.size() == n) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextStream, EqualsTheByteRuleOnRandomFiles) {
+  // Files of up to three buffer loads with few kinds of bytes, so that CR, LF and the
+  // end mark fall on every position, at buffer boundaries and at line limits.
+  const char special[] = {'\r', '\n', '\x1A', '\0', '\x81'};
+  uint32_t state = 9;
+  auto next = [&state](uint32_t m) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % m;
+  };
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string bytes;
+    const size_t size = next(3 * 4096 + 10);
+    const uint32_t rare = trial % 2 == 0 ? 8 : 400;  // one special byte in `rare`
+    for (size_t i = 0; i < size; ++i) {
+      bytes += next(rare) == 0 ? special[next(trial % 3 == 0 ? 2 : 5)]
+                                : static_cast<char>('a' + next(26));
+    }
+    for (size_t n : {size_t{2}, size_t{7}, size_t{1001}, size_t{5000}})
+      ASSERT_EQ(read_lines(bytes, n), lines_literally(bytes, n)) << "n " << n;
+  }
+}
+
 }  // namespace
 }  // namespace veldor
