@@ -78,7 +78,12 @@ FoldEngine::FoldEngine(const FoldTable& table) : pairs_(kLeadBytes * 256) {
     uint32_t* row = &pairs_[lead_index(c) * 256];
     const std::vector<Row>& bucket = by_first[c];
     row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself
-    for (unsigned c2 = 1; c2 < 256; ++c2) {
+    for (unsigned c2 = 1; c2 < 256; ++c2) row[c2] = output(c, c2, 2);  // no candidates
+    // Only the second bytes that some key of the bucket goes on with have candidates;
+    // each is filled once, when its first row comes up.
+    for (const Row& first : bucket) {
+      if (first.key_length < 2 || row[first.key[1]] != output(c, first.key[1], 2)) continue;
+      const unsigned c2 = first.key[1];
       candidates.clear();
       for (const Row& r : bucket)
         if (r.key_length >= 2 && r.key[1] == c2) candidates.push_back(r);
