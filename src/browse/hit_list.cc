@@ -2,6 +2,7 @@
 // behind the last hit for the end mark, so no index ever reaches past the arrays.
 #include "browse/hit_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -61,9 +62,10 @@ void add_hit_sorted(HitList& hits, uint8_t file_number, uint8_t slot, uint16_t k
 
 void insert_hit_sorted(uint8_t file_number, uint8_t slot, uint16_t key, uint8_t* files,
                        uint8_t* records, uint16_t* keys, uint32_t n) {
-  // The scan stops at n even for the key 65535, which the end mark's key would not stop.
-  uint32_t p = 0;
-  while (p < n && keys[p] <= key) ++p;
+  // keys[0..n) are in ascending order (every hit was placed here), so the first key
+  // greater than the new one is found by binary search: the position a scan from 0 stops
+  // at. It is never beyond n, even for the key 65535, which the end mark would not stop.
+  const uint32_t p = static_cast<uint32_t>(std::upper_bound(keys, keys + n, key) - keys);
   const uint32_t moving = n - p + 1;  // positions p..n, the end mark included
   std::memmove(files + p + 1, files + p, moving);
   std::memmove(records + p + 1, records + p, moving);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace veldor {
@@ -52,6 +53,28 @@ TEST(HitList, SortedInsertionKeepsEqualKeysInFoundOrder) {
     EXPECT_EQ(list.file_numbers[n], kEndMark);
     EXPECT_EQ(list.keys[n], kEndKey);
   }
+}
+
+// Many hits with few distinct keys, against a plain stable sort of the same hits: the
+// list must stand in key order with equal keys in the order they were found.
+TEST(HitList, ManyInsertionsEqualAStableSort) {
+  HitList list;
+  ASSERT_TRUE(list.allocate(3000));
+  clear_hits(list, 3000);
+  std::vector<Hit> want;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const uint16_t choices[] = {1990, 1985, 3000, 2001, 65535, 1000};
+    const uint16_t key = choices[(seed >> 16) % 6];
+    const Hit hit{static_cast<uint8_t>(i / 100), static_cast<uint8_t>(i % 100), key};
+    add_hit_sorted(list, hit.file, hit.slot, hit.key);
+    want.push_back(hit);
+  }
+  std::stable_sort(want.begin(), want.end(),
+                   [](const Hit& a, const Hit& b) { return a.key < b.key; });
+  EXPECT_EQ(hits_of(list), want);
+  EXPECT_EQ(list.record_indices[list.hit_count], kEndMark);
 }
 
 TEST(HitList, InsertNeverPlacesBeyondTheCount) {
