@@ -96,14 +96,16 @@ def make_directory(rng, path):
                 memo[0:200] = bytes([0xFF, 0xFF] * 100)
                 for f in numbers:
                     memo[f * 2:f * 2 + 2] = rng.choice([b'\x00\x00', b'\x05\x00', b'\xff\x7f'])
-            with open(os.path.join(path, PREFIXES[db] + 'MEMO.VLD'), 'wb') as f:
+            name = PREFIXES[db] + 'MEMO.VLD'
+            with open(os.path.join(path, rng.choice([name, name.lower()])), 'wb') as f:
                 f.write(bytes(memo))
         if rng.random() < 0.4:  # index files: wrong counts, garbage, too few lines
             for field in rng.sample(range(1, 10), 2):
                 body = rng.choice([b'', b'100\r\n', b'%d\r\nA\r\n' % (100 * len(numbers)),
                                    bytes(rng.randrange(256) for _ in range(300)),
                                    b'%d\r\n' % (100 * len(numbers)) + b'X' * 3000 + b'\r\n'])
-                with open(os.path.join(path, '%sIDX%X.VLD' % (PREFIXES[db], field)), 'wb') as f:
+                name = '%sIDX%X.VLD' % (PREFIXES[db], field)
+                with open(os.path.join(path, rng.choice([name, name.lower()])), 'wb') as f:
                     f.write(body)
     if rng.random() < 0.1:  # a directory where a data file belongs
         name = os.path.join(path, 'cook%04d.vld' % rng.randrange(100))
