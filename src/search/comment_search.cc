@@ -33,7 +33,7 @@ void search_file(Session& s, int number, bool loose) {
       fold_for_match(text, text);
       matched = match_pattern(text, keyword);
     } else {
-      matched = match_stripped(text, keyword);  // as strip_blanks then match_pattern
+      matched = match_stripped(text, record.end, keyword);  // as strip then match_pattern
     }
     if (matched != 0) {
       store_hit(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);

@@ -40,10 +40,14 @@ inline bool candidate(const unsigned char* t, std::size_t len, std::size_t i,
   return !dropped(t, i) && term_at(t, len, i, term, term_length);
 }
 
-// Whether the term occurs in the text stripping would leave of t.
-bool contains_stripped(const unsigned char* t, std::size_t len, const unsigned char* term,
+// Whether the term occurs in the text stripping would leave of t, which ends at its
+// first zero byte, at t[held] at the latest.
+bool contains_stripped(const unsigned char* t, std::size_t held, const unsigned char* term,
                        std::size_t term_length) {
   std::size_t i = 0;
+  // Bytes compared past the terminator never match (the term holds no zero byte, and a
+  // zero byte is never dropped), so the walks may be bounded by held.
+  std::size_t len = held;
 #if defined(__SSE2__)
   // 16 positions at a time: a position is tried when it holds the term's first byte and
   // the next byte is its second, or a byte stripping may drop (a blank or 0x81, which
@@ -54,8 +58,16 @@ bool contains_stripped(const unsigned char* t, std::size_t len, const unsigned c
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i lead = _mm_set1_epi8(static_cast<char>(0x81));
-  for (; i + 17 <= len + 1; i += 16) {  // bytes i to i + 16, the terminator at most
+  const __m128i zero = _mm_setzero_si128();
+  bool ended = false;
+  for (; i + 16 <= held; i += 16) {  // bytes i to i + 16 may be read
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    // The terminator in this block: the bytes before it go to the byte loop.
+    if (const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)); zeros != 0) {
+      len = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(zeros)));
+      ended = true;
+      break;
+    }
     __m128i hit = _mm_cmpeq_epi8(v, first);
     if (term_length > 1) {
       const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
@@ -70,6 +82,9 @@ bool contains_stripped(const unsigned char* t, std::size_t len, const unsigned c
         return true;
     }
   }
+  if (!ended) len = i + strnlen(reinterpret_cast<const char*>(t + i), held - i);
+#else
+  len = strnlen(reinterpret_cast<const char*>(t), held);
 #endif
   for (; i < len; ++i) {
     if (t[i] == term[0] && candidate(t, len, i, term, term_length)) return true;
@@ -79,7 +94,7 @@ bool contains_stripped(const unsigned char* t, std::size_t len, const unsigned c
 
 }  // namespace
 
-int16_t match_stripped(char* text, const char* pattern) {
+int16_t match_stripped(char* text, const char* limit, const char* pattern) {
   const std::size_t pattern_length = std::strlen(pattern);
   const bool one_term = pattern_length > 0 &&
                         std::memchr(pattern + 1, ',', pattern_length - 1) == nullptr &&
@@ -90,8 +105,8 @@ int16_t match_stripped(char* text, const char* pattern) {
   }
   // One term and no range: the pattern matches exactly when the term occurs.
   const auto* t = reinterpret_cast<const unsigned char*>(text);
-  return contains_stripped(t, std::strlen(text), reinterpret_cast<const unsigned char*>(pattern),
-                           pattern_length)
+  return contains_stripped(t, static_cast<std::size_t>(limit - text),
+                           reinterpret_cast<const unsigned char*>(pattern), pattern_length)
              ? 1
              : 0;
 }

@@ -19,14 +19,16 @@ using testing::sj;
 int16_t by_definition(const std::string& text, const std::string& pattern) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back(0);
-  strip_blanks(buffer.data(), buffer.data());
+  strip_blanks(buffer.data(), buffer.data());  // up to the first zero byte
   return match_pattern(buffer.data(), pattern.c_str());
 }
 
+// text may hold a zero byte, which ends it; the bytes behind it up to the limit (the
+// zero byte appended) are readable but are not text.
 int16_t in_place(const std::string& text, const std::string& pattern) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back(0);
-  return match_stripped(buffer.data(), pattern.c_str());
+  return match_stripped(buffer.data(), buffer.data() + text.size(), pattern.c_str());
 }
 
 TEST(MatchStripped, Examples) {
@@ -46,6 +48,9 @@ TEST(MatchStripped, Examples) {
       {"A,B", ",B", 1},                               // a comma that begins the term
       {"1990 ", "1985-1995", 1},                      // a range
       {"ZZ", "A,Z", 0},
+      {std::string("AB\0CD", 5), "CD", 0},           // the text ends at its zero byte
+      {std::string("AB\0CD", 5), "AB", 1},
+      {std::string("A\0B", 3), "AB", 0},
   };
   for (const Case& c : cases) {
     for (const std::string& prefix : {std::string(), long_prefix}) {
@@ -75,6 +80,7 @@ TEST(MatchStripped, EqualsStripThenMatchOnRandomTexts) {
       raw_pattern += plain(random) < 60 ? 'A' + static_cast<char>(random() % 3) : alphabet[pick(random)];
     std::vector<char> pattern(raw_pattern.size() + 1);
     strip_blanks(pattern.data(), raw_pattern.c_str());
+    if (i % 4 == 0 && !text.empty()) text[random() % text.size()] = '\0';  // an early end
     const int16_t want = by_definition(text, pattern.data());
     found += want;
     ASSERT_EQ(in_place(text, pattern.data()), want)
