@@ -80,7 +80,9 @@ TEST_F(ReaderTest, NavigationStepsThroughHitsAndLeaves) {
     s.hits.position = static_cast<uint16_t>(c.start);
     run(read_hits, c.keys);
     EXPECT_EQ(ended, c.want_screen == 0);
-    if (c.want_screen != 0) EXPECT_EQ(s.screen_state, c.want_screen);
+    if (c.want_screen != 0) {
+      EXPECT_EQ(s.screen_state, c.want_screen);
+    }
     EXPECT_EQ(s.hits.position, c.want_position);
     if (c.message) {
       EXPECT_TRUE(console.screen.ends_with(sj(std::string(c.message) + kNavPrompt)))

@@ -160,7 +160,9 @@ TEST_F(MemoTest, DirectoryReadsMissingShortAndDamagedFiles) {
     load_memo_block(t, c.f);
     EXPECT_EQ(std::string(t.memo.entry(4)), c.want_memo);
     for (int r = 0; r < 100; ++r) {
-      if (r != 4) ASSERT_EQ(t.memo.entry(r)[0], c.file.find('Z') == std::string::npos ? '\0' : 'Z');
+      if (r != 4) {
+        ASSERT_EQ(t.memo.entry(r)[0], c.file.find('Z') == std::string::npos ? '\0' : 'Z');
+      }
     }
   }
 }
