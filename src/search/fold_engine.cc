@@ -13,6 +13,8 @@ constexpr int kLeadBytes = 63;  // 0x81-0x9F and 0xE0-0xFF
 // the lead byte's index 0-62, or 63 or more for any other byte.
 inline unsigned lead_index(unsigned c) { return static_cast<unsigned char>((c ^ 0x20) - 0xA1); }
 
+constexpr uint32_t kSlowBits = 0xFF000000u;  // byte 3: the slow path's marker
+
 constexpr uint32_t output(unsigned b0, unsigned b1, unsigned length) {
   return b0 | b1 << 8 | length << 16;
 }
@@ -37,7 +39,8 @@ uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, u
          static_cast<uint32_t>(length) << 24;
 }
 
-FoldEngine::FoldEngine(const FoldTable& table) : pairs_(kLeadBytes * 256) {
+FoldEngine::FoldEngine(const FoldTable& table) : pairs_(new uint32_t[256 * 256]) {
+  for (unsigned c = 0; c < 256; ++c) lead_[c] = lead_index(c) < kLeadBytes;
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
   // with the byte is compared with, in the order the group is scanned.
@@ -75,7 +78,7 @@ FoldEngine::FoldEngine(const FoldTable& table) : pairs_(kLeadBytes * 256) {
   std::vector<Row> candidates;
   for (unsigned c = 0; c < 256; ++c) {
     if (lead_index(c) >= kLeadBytes) continue;
-    uint32_t* row = &pairs_[lead_index(c) * 256];
+    uint32_t* row = &pairs_[c * 256];
     const std::vector<Row>& bucket = by_first[c];
     row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself
     for (unsigned c2 = 1; c2 < 256; ++c2) row[c2] = output(c, c2, 2);  // no candidates
@@ -117,29 +120,29 @@ void FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
   const uint32_t* const singles = singles_;
-  const uint32_t* const pairs = pairs_.data();
+  const uint32_t* const pairs = pairs_.get();
+  const bool* const lead = lead_;
   // The source advances by a fixed step on each branch (2 after a lead byte, else 1), so
   // the next character is read before this one's entry is in. The output bytes are
   // stored without a test and d advances by their number: d never passes s, and a byte
   // is stored only where the source has been read already, so dest may be src.
   for (;;) {
     const unsigned c = s[0];
-    const unsigned lead = lead_index(c);
-    if (lead < kLeadBytes) {
-      const uint32_t e = pairs[lead * 256 + s[1]];  // s[1] is at most the terminator
-      if (e >> 24) [[unlikely]] {
+    if (lead[c]) {
+      const uint32_t e = pairs[c << 8 | s[1]];  // s[1] is at most the terminator
+      if (e & kSlowBits) [[unlikely]] {
         const Positions next = slow_step(e, s, d);
         s = next.s;
         d = next.d;
         continue;
       }
-      d[0] = static_cast<unsigned char>(e);
-      d[1] = static_cast<unsigned char>(e >> 8);
+      const auto out = static_cast<uint16_t>(e);  // both bytes in one store
+      std::memcpy(d, &out, 2);
       d += e >> 16;
       s += 2;
     } else {
       const uint32_t e = singles[c];
-      if (e >> 24) [[unlikely]] {
+      if (e & kSlowBits) [[unlikely]] {
         if (c == 0) {
           *d = 0;
           return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "search/fold_tables.h"
@@ -40,7 +41,10 @@ class FoldEngine {
   Positions slow_step(uint32_t entry, const unsigned char* s, unsigned char* d) const;
 
   uint32_t singles_[256];              // one-byte characters, by byte
-  std::vector<uint32_t> pairs_;        // two-byte characters, by lead index * 256 + second
+  bool lead_[256];                     // whether a byte begins a two-byte character
+  // Two-byte characters, by lead byte * 256 + second byte. Only the rows of lead bytes
+  // are filled (and ever read), so only their pages are touched.
+  std::unique_ptr<uint32_t[]> pairs_;
   std::vector<Row> rows_;              // candidates of the slow path, in stored order
 };
 
