@@ -154,6 +154,7 @@ FieldResult build_field(Session& s, int field) {
       break;
     }
     index_data_file(s, next++, static_cast<uint16_t>(field - 1), out);
+    out.flush();  // a failed write must come to light before this file's progress line
     if (out.failed()) break;
     put_screen(s, format(texts::kIndexBuildProgress, field, pass + 1));
   }

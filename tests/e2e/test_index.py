@@ -62,6 +62,10 @@ class IndexBuildTest(VeldorTest):
         self.assertEqual(extra_files(self.data.path), ['TAMBIDX1.VLD'])
         message = sj('\nディスクへ書き込めません、処理を中止します.\n')
         self.assertEqual(proc.stdout.count(message), 1, u8(proc.stdout))
+        # Field 1's progress line stays; field 2 fails in its first data file, before its
+        # progress line, so the message follows field 1's line end directly.
+        self.assertIn(sj('インデックス作成中  項目( 1)(100件) \r\n') + message, proc.stdout,
+                      u8(proc.stdout))
         after = proc.stdout[proc.stdout.index(message):]
         # The menu comes back: field 1 built, field 2 neither built nor chosen.
         self.assertIn(sj('インデックス設定メニュー'), after)
