@@ -147,7 +147,7 @@ void show_result_list(Session& s) {
   HitList& hits = s.hits;
   if (hits.owner != s.database_id || hits.owner == kNoDatabase) {
     put_text(s, texts::kListEmpty);
-    read_key(s);
+    wait_for_key(s);
     s.screen_state = s.return_screen;
     put_text(s, "\n");
     return;

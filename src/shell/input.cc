@@ -41,6 +41,10 @@ int read_key(Session& s) {
   return key;
 }
 
+void wait_for_key(Session& s) {
+  if (is_sjis_lead(static_cast<unsigned char>(read_key(s)))) (void)read_key(s);
+}
+
 void read_line(Session& s, char* buffer) {
   size_t length = std::strlen(buffer);
   if (length >= kMaxLine) {

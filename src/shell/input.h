@@ -30,6 +30,10 @@ struct InputState {
 // at the end of input (status 0) and on a terminating signal (128 + signal).
 int read_key(Session& s);
 
+// Waits for one key press and discards it. A double-byte character typed as the key is
+// taken whole, so its second byte does not begin the next answer.
+void wait_for_key(Session& s);
+
 // Edits the line in buffer (at least 59 bytes, may hold text) with echo and Backspace,
 // until Return or the 58th byte.
 void read_line(Session& s, char* buffer);

@@ -54,7 +54,7 @@ void check_old_music(Session& s) {
   put_screen(s, texts::kOldMusicWarning);
   put_screen(s, texts::kOldMusicReplace);
   put_screen(s, texts::kPressAnyKey);
-  (void)read_key(s);
+  wait_for_key(s);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ void save_memo_block(Session& s) {
   } else {
     // The typed memo stays in memory until the block is loaded again.
     put_screen(s, texts::kMemoDiskFull);
-    read_key(s);
+    wait_for_key(s);
   }
   memo.edited_slot = -1;
 }

@@ -116,6 +116,7 @@ TEST_F(ResultListTest, LeavingCommandsAndForeignList) {
       {"s\r", kCooking, SCREEN_DB_MENU},      {"ｍ\r", kCooking, SCREEN_MAIN_MENU},
       {"x", kMusic, SCREEN_SEARCH_FORM},  // a list of another database
       {"x", kNoDatabase, SCREEN_SEARCH_FORM},
+      {"ア", kMusic, SCREEN_SEARCH_FORM},  // a double-byte key is one key press
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -128,6 +129,7 @@ TEST_F(ResultListTest, LeavingCommandsAndForeignList) {
     EXPECT_FALSE(ended);
     EXPECT_EQ(s.screen_state, c.want_screen);
     EXPECT_EQ(s.data.open_number, 0);  // the list leaves no data file open
+    EXPECT_EQ(console.keys_left(), 0u);
     if (c.owner != kCooking) {
       EXPECT_EQ(console.screen, sj("\n該当するデータはありません. 何かキーを押して下さい.\n"));
     }

@@ -107,6 +107,19 @@ class StartupTest(VeldorTest):
                     self.assertBytes(f.read(), crlf(menu() + '\n' + QUIT + '\n'))
                 os.remove(capture)
 
+    def test_a_double_byte_key_at_the_warning_is_one_key_press(self):
+        # Both bytes of the character are taken: nothing of it reaches the menu's answer.
+        for key in ['あ', 'Ｑ', '漢']:
+            with self.subTest(key=key):
+                cwd = tempfile.mkdtemp(prefix='veldor-cwd-')
+                try:
+                    open(os.path.join(cwd, 'MUSI0000.VLD'), 'wb').close()
+                    result = self.start(['-P' + self.data.path], key + 'q\r\r', cwd=cwd)
+                finally:
+                    shutil.rmtree(cwd)
+                self.assertEqual(result.status, 0)
+                self.assertBytes(result.stdout, OLD_MUSIC + on_screen(menu() + QUIT_AT_MENU))
+
     def test_end_of_input_at_the_warning_ends_with_status_zero(self):
         cwd = tempfile.mkdtemp(prefix='veldor-cwd-')
         try:

@@ -160,6 +160,29 @@ TEST_F(InputTest, ReadLineEditsDoubleByteAwareAndStopsAt58Bytes) {
   }
 }
 
+TEST_F(InputTest, KeyPressTakesADoubleByteCharacterWhole) {
+  struct Case {
+    const char* name;
+    std::string keys;  // Shift-JIS key bytes
+    size_t keys_left;  // after the wait
+  };
+  const Case cases[] = {
+      {"letter", "x1", 1},
+      {"Return", "\r1", 1},
+      {"full-width letter", sj("Ｑ") + "1", 1},
+      {"kanji with a lead byte above 0x9F", sj("漢") + "1", 1},
+      {"half-width katakana is one byte", "\xb1" "1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole console(c.keys);
+    Session session(console, *files_);
+    wait_for_key(session);
+    EXPECT_EQ(console.keys_left(), c.keys_left);
+    EXPECT_EQ(console.screen, "");  // no echo
+  }
+}
+
 TEST_F(InputTest, EndOfInputEndsLikeAConfirmedQuit) {
   open_capture();
   put_text(s(), "kept\n");
