@@ -60,6 +60,32 @@ bool contains_stripped(const unsigned char* t, std::size_t held, const unsigned 
   const __m128i lead = _mm_set1_epi8(static_cast<char>(0x81));
   const __m128i zero = _mm_setzero_si128();
   bool ended = false;
+  // Bit k set when position at + k may begin the term. REQUIRES: bytes at to at + 16
+  // may be read.
+  auto hits = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    __m128i hit = _mm_cmpeq_epi8(v, first);
+    if (term_length > 1) {
+      const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 1));
+      const __m128i next_ok = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(n, second), _mm_cmpeq_epi8(n, space)),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(n, cr), _mm_cmpeq_epi8(n, lf)),
+                       _mm_cmpeq_epi8(n, lead)));
+      hit = _mm_and_si128(hit, next_ok);
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  // 32 positions at a time while no zero byte is among them, with one test for the pair.
+  for (; i + 32 <= held; i += 32) {  // bytes i to i + 32 may be read
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 16));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v0, v1), zero)) != 0) break;
+    const uint32_t m = hits(i) | static_cast<uint32_t>(hits(i + 16)) << 16;
+    for (uint32_t rest = m; rest != 0; rest &= rest - 1) {
+      if (candidate(t, len, i + static_cast<std::size_t>(__builtin_ctz(rest)), term, term_length))
+        return true;
+    }
+  }
   for (; i + 16 <= held; i += 16) {  // bytes i to i + 16 may be read
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
     // The terminator in this block: the bytes before it go to the byte loop.
@@ -68,16 +94,7 @@ bool contains_stripped(const unsigned char* t, std::size_t held, const unsigned 
       ended = true;
       break;
     }
-    __m128i hit = _mm_cmpeq_epi8(v, first);
-    if (term_length > 1) {
-      const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
-      const __m128i next_ok = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(n, second), _mm_cmpeq_epi8(n, space)),
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(n, cr), _mm_cmpeq_epi8(n, lf)),
-                       _mm_cmpeq_epi8(n, lead)));
-      hit = _mm_and_si128(hit, next_ok);
-    }
-    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m != 0; m &= m - 1) {
+    for (unsigned m = hits(i); m != 0; m &= m - 1) {
       if (candidate(t, len, i + static_cast<std::size_t>(__builtin_ctz(m)), term, term_length))
         return true;
     }

@@ -64,11 +64,11 @@ TEST(MatchStripped, Examples) {
 
 TEST(MatchStripped, EqualsStripThenMatchOnRandomTexts) {
   // Few kinds of bytes, so that terms are found across blanks, full-width spaces and
-  // 16-byte block boundaries; patterns of one to four bytes as a stripped keyword has
+  // 16- and 32-byte block boundaries; patterns of one to four bytes as a stripped keyword has
   // them, now and then with a comma or a dash.
   const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', 'B', '\x83', ',', '-', '1'};
   std::mt19937 random(5);
-  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 70);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 110);
   std::uniform_int_distribution<int> pattern_length(1, 4), plain(0, 99);
   int found = 0;
   for (int i = 0; i < 30000; ++i) {
