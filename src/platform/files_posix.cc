@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -182,9 +184,51 @@ class PosixFiles : public Files {
   // The stored name of the regular file `name` in dir, matched case-blind.
   std::optional<std::string> find(const std::string& dir, const std::string& name) {
     if (is_regular(dir + name)) return name;
-    std::optional<std::string> chosen = choose_case_blind(list_dir(dir), name);
+    std::optional<std::string> chosen = choose_case_blind(listing(dir), name);
+    if (chosen && !is_regular(dir + *chosen)) {
+      listing_.valid = false;  // the entry changed behind the cached listing
+      chosen = choose_case_blind(listing(dir), name);
+    }
     return chosen;
   }
+
+  // The directory's regular files, listed again only when the directory has changed. A
+  // walk over the hundred possible data file numbers asks for many names that are not
+  // there; without the cache each such question would read the whole directory.
+  const std::vector<std::string>& listing(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir_or_dot(dir).c_str(), &st) != 0) {
+      listing_.valid = false;
+      listing_.names.clear();
+      return listing_.names;
+    }
+    if (listing_.valid && listing_.dir == dir && listing_.device == st.st_dev &&
+        listing_.inode == st.st_ino && listing_.mtime.tv_sec == st.st_mtim.tv_sec &&
+        listing_.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      return listing_.names;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    listing_.names = list_dir(dir);
+    listing_.dir = dir;
+    listing_.device = st.st_dev;
+    listing_.inode = st.st_ino;
+    listing_.mtime = st.st_mtim;
+    // File times tick coarsely: a directory changed within the last two seconds could
+    // change again without its time moving, so such a listing is not kept.
+    listing_.valid = st.st_mtim.tv_sec + 2 < now.tv_sec;
+    return listing_.names;
+  }
+
+  struct Listing {
+    bool valid = false;
+    std::string dir;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec mtime{};
+    std::vector<std::string> names;
+  };
+  Listing listing_;
 };
 
 }  // namespace

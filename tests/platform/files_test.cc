@@ -88,6 +88,35 @@ TEST(PosixFiles, ResolvesRegularFilesOnlyIgnoringCase) {
   EXPECT_FALSE(files->entry_exists(dir.path() + "DANG0000.VLD"));
 }
 
+// A directory that has not changed for a while keeps its listing between look-ups; every
+// change to it (a file added, removed, or turned into a directory) is still seen.
+TEST(PosixFiles, CachedListingFollowsEveryChange) {
+  TempDir dir;
+  dir.write("movi0000.vld", "x");
+  auto files = make_posix_files();
+  const std::string path = dir.path();
+  const timespec old_times[2] = {{1000000, 0}, {1000000, 0}};  // long settled
+  auto settle = [&] { ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0); };
+
+  settle();
+  EXPECT_TRUE(files->regular_exists(path, "MOVI0000.VLD"));
+  EXPECT_FALSE(files->regular_exists(path, "MOVI0001.VLD"));
+
+  dir.write("movi0001.vld", "x");  // moves the directory's time
+  EXPECT_TRUE(files->regular_exists(path, "MOVI0001.VLD"));
+
+  settle();
+  EXPECT_TRUE(files->regular_exists(path, "MOVI0001.VLD"));  // from the kept listing
+  ASSERT_EQ(unlink((path + "movi0001.vld").c_str()), 0);
+  settle();  // even with the directory's time put back, the stale name is not trusted
+  EXPECT_FALSE(files->regular_exists(path, "MOVI0001.VLD"));
+  EXPECT_EQ(files->resolve(path, "MOVI0001.VLD"), path + "MOVI0001.VLD");
+
+  ASSERT_EQ(unlink((path + "movi0000.vld").c_str()), 0);
+  ASSERT_EQ(mkdir((path + "movi0000.vld").c_str(), 0755), 0);
+  EXPECT_FALSE(files->regular_exists(path, "MOVI0000.VLD"));
+}
+
 TEST(PosixFiles, ListsCurrentDirectoryForEmptyPrefix) {
   TempDir dir;
   dir.write("OLD.DAT", "x");
