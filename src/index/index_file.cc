@@ -211,8 +211,29 @@ bool slot_has_mark(const char* slot, size_t size, const char* mark) {
   return false;
 }
 
+// Two programs building index files in one data directory take turns: each holds an
+// exclusive lock on the directory for its whole build, so that neither removes the other's
+// temporary file as a stray one, nor renames a half-written one into place.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(Session& s)
+      : files_(s.files), handle_(s.files.open_read(s.data_dir.empty() ? "." : s.data_dir)) {
+    if (handle_ != kNoHandle) (void)files_.lock_exclusive(handle_);
+  }
+  ~DirectoryLock() {
+    if (handle_ != kNoHandle) files_.close(handle_);  // closing releases the lock
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  Files& files_;
+  Handle handle_;
+};
+
 void build_indexes(Session& s) {
   put_screen(s, "\n\n");
+  const DirectoryLock lock(s);
   const int field_count = s.database().field_count;
   for (int field = 1; field < field_count && field <= kFormSlots; ++field) {
     if (!slot_has_mark(s.form.slots[field - 1], kSlotSize, texts::kIndexMarkChosen)) continue;

@@ -148,6 +148,35 @@ class IndexBuildTest(VeldorTest):
             self.assertNotEqual(self.data.read('MOVIIDX%s.VLD' % f), old)
 
 
+    def test_builds_in_one_directory_take_turns(self):
+        # Another program's build is under way: it holds the data directory's lock and its
+        # temporary file. A second build waits for the lock instead of removing that file.
+        import fcntl
+        self.write_movies(range(1))
+        busy = '.MOVIIDX1.VLD.tmp'
+        self.data.write(busy, b'under way')
+        directory = os.open(self.data.path, os.O_RDONLY)
+        fcntl.flock(directory, fcntl.LOCK_EX)
+        proc = subprocess.Popen([VELDOR, '-P' + self.data.path], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            proc.stdin.write(sj('1\r5\r1\rG\rQ\rY\r'))
+            proc.stdin.flush()
+            time.sleep(0.5)
+            self.assertIsNone(proc.poll())
+            self.assertEqual(self.data.read(busy), b'under way')
+            self.assertFalse(self.data.exists('MOVIIDX1.VLD'))
+        finally:
+            fcntl.flock(directory, fcntl.LOCK_UN)
+            os.close(directory)
+            proc.stdin.close()
+            proc.wait(timeout=60)
+        self.assertEqual(proc.returncode, 0)
+        lines = self.data.read('MOVIIDX1.VLD').split(b'\r\n')
+        self.assertEqual((lines[0], len(lines)), (b'100', 102))
+        self.assertEqual(extra_files(self.data.path), ['MOVIIDX1.VLD', 'MOVIIDX7.VLD'])
+
+
 class IndexSearchTest(VeldorTest):
 
     def test_same_capture_with_and_without_index(self):
