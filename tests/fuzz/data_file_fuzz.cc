@@ -25,12 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file(data_file_name(kDatabaseTable[db].prefix, 0), file);
   fuzz::KeyConsole console;
   Session s(console, fuzz::files());
-  s.data_dir = fuzz::scratch_dir();
-  s.database_id = db;
-  s.record_count[db] = 100;
-  s.largest_count = 100;
-  if (!s.hits.allocate(s.largest_count)) return 0;
-  clear_hits(s.hits, s.largest_count);
+  if (!fuzz::prepare_session(s, db)) return 0;
   for (int r = 0; r < 100; ++r) append_hit(s.hits, 0, static_cast<uint8_t>(r));
   s.hits.owner = db;
 

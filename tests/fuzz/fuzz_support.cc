@@ -59,4 +59,14 @@ Files& files() {
   return *posix;
 }
 
+bool prepare_session(Session& s, uint8_t db) {
+  s.data_dir = scratch_dir();
+  s.database_id = db;
+  s.record_count[db] = 100;
+  s.largest_count = 100;
+  if (!s.hits.allocate(s.largest_count)) return false;
+  clear_hits(s.hits, s.largest_count);
+  return true;
+}
+
 }  // namespace veldor::fuzz

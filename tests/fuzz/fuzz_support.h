@@ -50,6 +50,10 @@ void remove_file(const std::string& name);
 // The one Files of the process.
 Files& files();
 
+// Points a fresh session at the scratch directory with database db holding one data file
+// (100 records) and an empty hit list. False when the hit list cannot be allocated.
+[[nodiscard]] bool prepare_session(Session& s, uint8_t db);
+
 // Runs `body`, which may end the program through the console.
 template <typename Body>
 void guarded(Body body) {

@@ -27,12 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::KeyConsole console;
   Session s(console, fuzz::files());
-  s.data_dir = fuzz::scratch_dir();
-  s.database_id = db;
-  s.record_count[db] = 100;
-  s.largest_count = 100;
-  if (!s.hits.allocate(s.largest_count)) return 0;
-  clear_hits(s.hits, s.largest_count);
+  if (!fuzz::prepare_session(s, db)) return 0;
   load_memo_directory(s);
 
   static const char* const kCriteria[] = {"A", "1990-", "-", "T,1", "\x83\x81"};
