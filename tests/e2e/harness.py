@@ -34,6 +34,28 @@ def u8(data):
     return out.stdout.decode('utf-8', 'replace')
 
 
+def record(lines):
+    """One record's bytes: each line (bytes, or text converted to Shift-JIS) ended by CR LF,
+    then the terminator line."""
+    def encode(line):
+        if isinstance(line, bytes):
+            return line
+        return line.encode('ascii') if line.isascii() else sj(line)
+    return b''.join(encode(line) + b'\r\n' for line in lines) + b'--\r\n'
+
+
+def data_file(records):
+    """A data file written as it is: the 100 slots (offset + 1, right-aligned in 8 bytes) of a
+    1000-byte header, then the records; slots beyond the records given point at the end."""
+    header = bytearray(b' ' * 1000)
+    body = b''
+    for slot in range(100):
+        header[slot * 8:slot * 8 + 8] = b'%8d' % (1000 + len(body) + 1)
+        if slot < len(records):
+            body += records[slot]
+    return bytes(header) + body
+
+
 class Result:
     def __init__(self, status, stdout, stderr, capture):
         self.status = status

@@ -12,7 +12,7 @@ import tempfile
 import shutil
 import unittest
 
-from harness import VELDOR
+from harness import VELDOR, data_file
 
 SEED = int(os.environ.get('VELDOR_SEED', '20261220'))
 SESSIONS = int(os.environ.get('VELDOR_SESSIONS', '40'))
@@ -20,19 +20,6 @@ TIME_LIMIT = 30  # seconds a session may take before it counts as hung
 
 PREFIXES = ['MOVI', 'MUS_', 'BOOK', 'TAMB', 'COOK', 'ZATU']
 HEAD_LINES = [17, 9, 12, 12, 3, 3]
-
-
-def header(offsets):
-    return b''.join(b'%8d' % (o + 1) for o in offsets) + b' ' * 200
-
-
-def data_file(records):
-    offsets, body = [], b''
-    for r in range(100):
-        offsets.append(1000 + len(body))
-        if r < len(records):
-            body += records[r]
-    return header(offsets) + body
 
 
 def record(rng, db, serial):

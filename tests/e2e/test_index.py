@@ -8,24 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import VELDOR, VeldorTest, run, sj, u8
-
-
-def record(lines):
-    # ASCII lines are encoded here; the converter runs only for the others.
-    encoded = (line.encode('ascii') if line.isascii() else sj(line) for line in lines)
-    return b''.join(line + b'\r\n' for line in encoded) + b'--\r\n'
-
-
-def data_file(records):
-    """A data file: 100 right-aligned offsets + 1 in a 1000-byte header, then the records."""
-    header = bytearray(b' ' * 1000)
-    body = b''
-    for slot in range(100):
-        header[slot * 8:slot * 8 + 8] = b'%8d' % (1000 + len(body) + 1)
-        if slot < len(records):
-            body += records[slot]
-    return bytes(header) + body
+from harness import VELDOR, VeldorTest, data_file, record, run, sj, u8
 
 
 def movie(serial):

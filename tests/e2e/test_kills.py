@@ -13,24 +13,10 @@ import tempfile
 import time
 import unittest
 
-from harness import VELDOR, sj
+from harness import VELDOR, data_file, record, sj
 
 SEED = 8
 TRIALS = int(os.environ.get('VELDOR_KILL_TRIALS', '30'))
-
-
-def record(lines):
-    return b''.join(line + b'\r\n' for line in lines) + b'--\r\n'
-
-
-def data_file(records):
-    header = bytearray(b' ' * 1000)
-    body = b''
-    for slot in range(100):
-        header[slot * 8:slot * 8 + 8] = b'%8d' % (1000 + len(body) + 1)
-        if slot < len(records):
-            body += records[slot]
-    return bytes(header) + body
 
 
 def cooking_file(n):

@@ -4,7 +4,7 @@ import re
 import struct
 import unittest
 
-from harness import VeldorTest, run, sj
+from harness import VeldorTest, data_file, run, sj
 
 DB_KEYS = {'movies': '1', 'music': '2', 'books': '3', 'places': '4', 'cooking': '5', 'trivia': '6'}
 # Field and free lines before the body, per database.
@@ -29,15 +29,6 @@ def movie_form(values=None):
     values = values or {}
     return MOVIE_HEADING + ''.join('%s%s\n' % (label, values.get(i + 1, ''))
                                    for i, label in enumerate(MOVIE_FORM))
-
-
-def raw_data_file(records):
-    """A data file from 100 Shift-JIS records written as they are."""
-    header, offset = b'', 1000
-    for r in records:
-        header += b'%8d' % (offset + 1)
-        offset += len(r)
-    return header.ljust(1000, b' ') + b''.join(records)
 
 
 def serials(stdout):
@@ -274,7 +265,7 @@ class SearchTest(VeldorTest):
         # Record 0 ends after one line and its terminator; its line 2 is line 0 of record 1.
         records = [sj('SHORT\r\n--\r\n'), sj(record('cooking', {0: 'NEXTNAME'})).replace(b'\n', b'\r\n')]
         records += [sj(record('cooking', {0: 'R%d' % i})).replace(b'\n', b'\r\n') for i in range(2, 100)]
-        self.data.write('COOK0000.VLD', raw_data_file(records))
+        self.data.write('COOK0000.VLD', data_file(records))
         r = self.form_run('cooking', '3\rNEXTNAME\r\r')
         self.assertEqual(serials(r.stdout), ['0000'])
 

@@ -12,7 +12,7 @@ import sys
 import time
 import unittest
 
-from harness import VELDOR, VeldorTest, run, sj
+from harness import VELDOR, VeldorTest, data_file, record, run, sj
 
 UTF8_ENV = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8',
             'LC_ALL': 'C.UTF-8', 'TERM': 'xterm'}
@@ -20,20 +20,6 @@ MAIN_PROMPT = '番号またはコマンド(M,H,Q)='.encode('utf-8')
 BOOKS_MENU = '書籍データベース メニュー'.encode('utf-8')
 QUIT_PROMPT = 'よろしいですか (Y,N)='.encode('utf-8')
 PROBE = b'\x1b[6n\xe2\x96\xa0\x1b[6n'
-
-
-def record(lines):
-    return b''.join(sj(line) + b'\r\n' for line in lines) + b'--\r\n'
-
-
-def data_file(records):
-    header = bytearray(b' ' * 1000)
-    body = b''
-    for slot in range(100):
-        header[slot * 8:slot * 8 + 8] = b'%8d' % (1000 + len(body) + 1)
-        if slot < len(records):
-            body += records[slot]
-    return bytes(header) + body
 
 
 # Runs the program as a job in its own process group, the way an interactive shell does,
