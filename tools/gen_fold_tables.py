@@ -14,8 +14,10 @@ Usage: gen_fold_tables.py [--check] [OUTPUT]   (default src/search/fold_tables.c
 --check: fail when OUTPUT differs from what would be generated)
 """
 import os
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_texts  # noqa: E402  (the one CP932 conversion of the generators)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.join(HERE, '..', 'src', 'search', 'fold_tables.cc')
@@ -103,17 +105,7 @@ TABLES = [('kDisplayFoldTable', DISPLAY, 198), ('kMatchFoldTable', MATCH, 264)]
 
 
 def to_cp932(text):
-    if not text:
-        return b''
-    out = subprocess.run(['iconv', '-f', 'UTF-8', '-t', 'CP932'], input=text.encode('utf-8'),
-                         capture_output=True)
-    if out.returncode != 0:
-        raise ValueError('no CP932 form: %r' % text)
-    back = subprocess.run(['iconv', '-f', 'CP932', '-t', 'UTF-8'], input=out.stdout,
-                          capture_output=True)
-    if back.returncode != 0 or back.stdout.decode('utf-8') != text:
-        raise ValueError('does not come back unchanged: %r' % text)
-    return out.stdout
+    return gen_texts.to_cp932(text) if text else b''
 
 
 def group_of(first):

@@ -40,6 +40,24 @@ bool is_regular(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Calls write_once(bytes, count, bytes done so far) until every byte is out or a call
+// fails; a call that writes nothing counts as a full disk.
+template <typename WriteOnce>
+IoResult write_all(const void* buffer, size_t size, WriteOnce write_once) {
+  IoResult r;
+  const char* p = static_cast<const char*>(buffer);
+  while (static_cast<size_t>(r.bytes) < size) {
+    const ssize_t n = write_once(p + r.bytes, size - r.bytes, static_cast<off_t>(r.bytes));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      r.error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    r.bytes += n;
+  }
+  return r;
+}
+
 class PosixFiles : public Files {
  public:
   std::vector<std::string> list_dir(const std::string& dir) override {
@@ -103,33 +121,14 @@ class PosixFiles : public Files {
   }
 
   IoResult write_at(Handle h, const void* buffer, size_t size, off_t offset) override {
-    IoResult r;
-    const char* p = static_cast<const char*>(buffer);
-    while (static_cast<size_t>(r.bytes) < size) {
-      ssize_t n = ::pwrite(h, p + r.bytes, size - r.bytes, offset + r.bytes);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        r.error = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      r.bytes += n;
-    }
-    return r;
+    return write_all(buffer, size, [&](const char* p, size_t n, off_t done) {
+      return ::pwrite(h, p, n, offset + done);
+    });
   }
 
   IoResult write(Handle h, const void* buffer, size_t size) override {
-    IoResult r;
-    const char* p = static_cast<const char*>(buffer);
-    while (static_cast<size_t>(r.bytes) < size) {
-      ssize_t n = ::write(h, p + r.bytes, size - r.bytes);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        r.error = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      r.bytes += n;
-    }
-    return r;
+    return write_all(buffer, size,
+                     [&](const char* p, size_t n, off_t) { return ::write(h, p, n); });
   }
 
   off_t size(Handle h) override {
