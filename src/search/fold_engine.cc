@@ -64,7 +64,8 @@ FoldEngine::FoldEngine(const FoldTable& table) : pairs_(new uint32_t[256 * 256])
 
   for (unsigned c = 0; c < 256; ++c) {
     if (c == 0 || lead_index(c) < kLeadBytes) {
-      singles_[c] = kSlowOne;  // the terminator (lead bytes never look here)
+      singles_[c] = kSlowOne;  // the terminator; lead bytes, which the loop reads here only
+                               // as the second of a one-byte step, to end that step
     } else if (c == ' ') {
       singles_[c] = output(' ', 0, 0);  // skipped
     } else if (fold_group(static_cast<unsigned char>(c)) < 0) {
@@ -122,10 +123,11 @@ void FoldEngine::apply(char* dest, const char* src) const {
   const uint32_t* const singles = singles_;
   const uint32_t* const pairs = pairs_.get();
   const bool* const lead = lead_;
-  // The source advances by a fixed step on each branch (2 after a lead byte, else 1), so
-  // the next character is read before this one's entry is in. The output bytes are
-  // stored without a test and d advances by their number: d never passes s, and a byte
-  // is stored only where the source has been read already, so dest may be src.
+  // The source advances by a fixed step on each branch (2 or 4 after a lead byte, else 1
+  // or 2), so the next character is read before this one's entry is in. A step of two
+  // characters reads both before storing either. The output bytes are stored without a
+  // test and d advances by their number: d never passes s, and a byte is stored only
+  // where the source has been read already, so dest may be src.
   for (;;) {
     const unsigned c = s[0];
     if (lead[c]) {
@@ -137,6 +139,21 @@ void FoldEngine::apply(char* dest, const char* src) const {
         continue;
       }
       const auto out = static_cast<uint16_t>(e);  // both bytes in one store
+      // s[1] is not the terminator, so s[2] may be read: a second two-byte character
+      // is taken in the same step when it is a fast one too.
+      const unsigned c2 = s[2];
+      if (lead[c2]) {
+        const uint32_t e2 = pairs[c2 << 8 | s[3]];  // s[3] is at most the terminator
+        if ((e2 & kSlowBits) == 0) [[likely]] {
+          const auto out2 = static_cast<uint16_t>(e2);
+          std::memcpy(d, &out, 2);
+          d += e >> 16;
+          std::memcpy(d, &out2, 2);
+          d += e2 >> 16;
+          s += 4;
+          continue;
+        }
+      }
       std::memcpy(d, &out, 2);
       d += e >> 16;
       s += 2;
@@ -150,6 +167,18 @@ void FoldEngine::apply(char* dest, const char* src) const {
         const Positions next = slow_step(e, s, d);
         s = next.s;
         d = next.d;
+        continue;
+      }
+      // c is not the terminator, so s[1] may be read: a second one-byte character is
+      // taken in the same step when it is a fast one too (the entries of lead bytes and
+      // of the terminator are slow ones).
+      const uint32_t e2 = singles[s[1]];
+      if ((e2 & kSlowBits) == 0) [[likely]] {
+        d[0] = static_cast<unsigned char>(e);
+        d += e >> 16;
+        d[0] = static_cast<unsigned char>(e2);
+        d += e2 >> 16;
+        s += 2;
         continue;
       }
       d[0] = static_cast<unsigned char>(e);  // a one-byte key has a one-byte replacement

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "search/fold_engine.h"
@@ -219,6 +220,35 @@ TEST(FoldEngine, EqualsLiteralScanOnRandomTexts) {
       else text += pieces[pick(random)];
     }
     for (const Engines& e : both_tables()) expect_same(*e.table, *e.engine, text);
+  }
+}
+
+// The loop takes two characters of one width in a step when both are plain; every mix of
+// kinds around that step: each kind of character in every position of up to four, so the
+// second of a step is in turn fast, rare, of the other width, a lone lead byte or the
+// terminator, and in place the output catches up with the source or stays behind it.
+TEST(FoldEngine, EqualsLiteralScanOnEveryShortMixOfKinds) {
+  const std::vector<std::string> kinds = {
+      "\x88\x9F",  // 亜: two bytes, unchanged
+      "\x83\x41",  // ア: two bytes to one
+      "\x82\x60",  // Ａ: two bytes to one letter
+      "\x83\x65",  // テ: two bytes, begins a longer key
+      "\x81\x45",  // ・: two bytes, removed
+      "\x83",       // a lead byte: pairs with what follows, alone at the end
+      "a",           // one byte to another
+      "1",           // one byte, copied without lookup
+      "\r",         // one byte, removed
+      "\xB3",       // ｳ: one byte, begins a longer key
+      " ",           // skipped
+  };
+  std::vector<std::string> level = {""};  // the texts of `length - 1` kinds
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : level)
+      for (const std::string& k : kinds) longer.push_back(t + k);
+    for (const std::string& t : longer)
+      for (const Engines& e : both_tables()) expect_same(*e.table, *e.engine, t);
+    level = std::move(longer);
   }
 }
 
