@@ -16,14 +16,7 @@ void TextStream::attach(Files* files, Handle h) {
   hit_eof_ = false;
 }
 
-void TextStream::detach() {
-  files_ = nullptr;
-  handle_ = kNoHandle;
-  file_offset_ = 0;
-  begin_ = end_ = 0;
-  at_end_ = false;
-  hit_eof_ = false;
-}
+void TextStream::detach() { attach(nullptr, kNoHandle); }
 
 bool TextStream::seek(off_t offset) {
   at_end_ = false;

@@ -13,12 +13,6 @@
 namespace veldor::testing {
 namespace {
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 std::vector<std::string> three_files(IndexFixture& f) {
   std::vector<std::string> records;
   for (int r = 0; r < 100; ++r) records.push_back(record_text({"M" + std::to_string(r)}));

@@ -43,6 +43,13 @@ inline std::string data_name(const char* prefix, int number) {
   return name;
 }
 
+// How often part occurs in text (overlapping occurrences counted).
+inline size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 struct IndexFixture {
   explicit IndexFixture(uint8_t database, std::string keys = {})
       : console(std::move(keys)), files(*posix), session(console, files) {

@@ -14,12 +14,6 @@
 namespace veldor::testing {
 namespace {
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 const char kSort[] = "○作成する（ソート用）";
 const char kChosen[] = "○作成する";
 const char kBuilt[] = "●作成済";
