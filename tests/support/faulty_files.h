@@ -3,6 +3,7 @@
 // writes and opens are counted. Memo and index tests use it to walk the disk-full paths.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -24,9 +25,9 @@ class FaultyFiles : public Files {
   // sync() and sync_dir() return this error instead of flushing (0: they work).
   void fail_sync(int error) { sync_error_ = error; }
 
-  int reads = 0;   // read_at calls
+  std::atomic<int> reads{0};  // read_at calls (the keyword search reads from workers)
   int writes = 0;  // write and write_at calls
-  int opens = 0;   // open_read, open_read_write and create_exclusive calls
+  std::atomic<int> opens{0};  // open_read, open_read_write and create_exclusive calls
   int failed_writes = 0;
 
   std::vector<std::string> list_dir(const std::string& dir) override {
