@@ -2,7 +2,7 @@
 // (blanks and line ends ignored) or loose (folded as the field search folds).
 #include "search/comment_search.h"
 
-#include "search/file_scan.h"
+#include "search/record_window.h"
 #include "search/search_run_texts.h"
 #include "search/stripped_match.h"
 #include "search/text.h"
@@ -11,38 +11,35 @@
 namespace veldor {
 namespace {
 
-// What every test reads; unchanged while the files are tested.
-struct Query {
-  const char* keyword;  // folded or stripped
-  bool loose;
-  uint8_t database_id;
-};
-
-// Tests every record of one data file, transforming each in place inside the window (the
-// window is read afresh for every file, so nothing else sees the changed text).
-void test_file(const void* context, const WindowBuffer& w, int32_t* offsets, Handle h,
-               FileHits& out) {
-  const Query& q = *static_cast<const Query*>(context);
+// Tests every record of data file `number`, transforming each in place inside the window
+// (the window is read afresh for every file, so nothing else sees the changed text).
+void search_file(Session& s, int number, bool loose) {
+  const std::string name = data_file_name(s.database().prefix, number);
+  const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
   SearchCursor c;
-  read_first_window(w, h, c, offsets);
-  out.count = 0;
+  int32_t* offsets = s.data.offsets;
+  read_first_window(s, h, c, offsets);
+  const char* keyword = s.form.folded[kKeywordSlot];
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
-    const RecordSpan record = window_record(w, h, c, offsets, slot);
+    const RecordSpan record = window_record(s, h, c, offsets, slot);
     // The key comes first: the record's text is changed below.
-    const uint16_t key = record_sort_key(q.database_id, record);
+    const uint16_t key = record_sort_key(s, record);
     char* text = record.text;
     // Its last byte, the LF of its last line end, ends the text; the last record of the
     // window ends at the 0 byte behind the bytes held.
     if (record.next < record.end) record.next[-1] = '\0';
     int16_t matched = 0;
-    if (q.loose) {
+    if (loose) {
       fold_for_match(text, text);
-      matched = match_pattern(text, q.keyword);
+      matched = match_pattern(text, keyword);
     } else {
-      matched = match_stripped(text, record.end, q.keyword);  // as strip then match_pattern
+      matched = match_stripped(text, record.end, keyword);  // as strip then match_pattern
     }
-    if (matched != 0) out.add(slot, key);
+    if (matched != 0) {
+      store_hit(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);
+    }
   }
+  if (h != kNoHandle) s.files.close(h);
 }
 
 }  // namespace
@@ -66,8 +63,11 @@ void comment_search(Session& s) {
 
   close_data_file(s);
   clear_hits(s.hits, s.largest_count);
-  const Query query{keyword, loose, s.database_id};
-  scan_data_files(s, &test_file, &query, texts::kKeywordProgress, search_worker_count(s));
+  for (int f = 0; f <= kLastFileNumber; ++f) {
+    if (!data_file_exists(s, f)) continue;
+    search_file(s, f, loose);
+    put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));
+  }
   put_screen(s, "\n");
 
   s.hits.position = 1;

@@ -14,28 +14,29 @@ constexpr int kSlots = static_cast<int>(kRecordsPerFile);
 // Reads up to kRecordBufferSize bytes at `offset` into the record buffer with one read
 // call and puts a 0 byte behind them. Returns true when the window reaches the end of
 // the file. A failed read holds nothing.
-bool read_window(const WindowBuffer& w, Handle h, int32_t offset) {
-  w.held = 0;
+bool read_window(Session& s, Handle h, int32_t offset) {
+  DataFileState& d = s.data;
+  char* buffer = d.buffer.get();
+  d.held = 0;
   bool at_end = true;
   if (h != kNoHandle && offset >= 0) {
-    const IoResult r = w.files.read_at(h, w.buffer, kRecordBufferSize, offset);
-    if (r.bytes > 0) w.held = static_cast<size_t>(r.bytes);
-    if (w.held == kRecordBufferSize) {
-      const off_t size = w.files.size(h);
-      at_end = size >= 0 && static_cast<off_t>(offset) + static_cast<off_t>(w.held) >= size;
+    const IoResult r = s.files.read_at(h, buffer, kRecordBufferSize, offset);
+    if (r.bytes > 0) d.held = static_cast<size_t>(r.bytes);
+    if (d.held == kRecordBufferSize) {
+      const off_t size = s.files.size(h);
+      at_end = size >= 0 && static_cast<off_t>(offset) + static_cast<off_t>(d.held) >= size;
     }
   }
-  w.buffer[w.held] = '\0';
+  buffer[d.held] = '\0';
   return at_end;
 }
 
 // The last slot from `first` on whose record starts inside the window; one less when
 // the window does not reach the end of the file, as that record may be cut off.
-int window_last(std::size_t held, const int32_t* offsets, int first, int32_t base,
-                bool at_end) {
+int window_last(const Session& s, const int32_t* offsets, int first, int32_t base, bool at_end) {
   int last = first - 1;
   for (int i = first; i < kSlots; ++i) {
-    if (static_cast<uint32_t>(offsets[i]) - static_cast<uint32_t>(base) < held) last = i;
+    if (static_cast<uint32_t>(offsets[i]) - static_cast<uint32_t>(base) < s.data.held) last = i;
   }
   return at_end ? last : last - 1;
 }
@@ -64,50 +65,37 @@ uint32_t nearest_start_behind(const SearchCursor& c, const int32_t* offsets, uin
 
 }  // namespace
 
-WindowBuffer shared_window(Session& s) {
-  return WindowBuffer{s.files, s.data.buffer.get(), s.data.held};
-}
-
-void read_first_window(const WindowBuffer& w, Handle h, SearchCursor& c, int32_t* offsets) {
-  const bool at_end = read_window(w, h, 0);
-  parse_header(w.buffer, w.held, offsets);
-  set_window(c, 0, window_last(w.held, offsets, 0, 0, at_end), 0);
-}
-
 void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets) {
-  read_first_window(shared_window(s), h, c, offsets);
-}
-
-RecordSpan window_record(const WindowBuffer& w, Handle h, SearchCursor& c,
-                         const int32_t* offsets, int slot) {
-  char* const buffer = w.buffer;
-  const int32_t offset = offsets[slot];
-  if (offset < 0) {
-    char* end = buffer + w.held;
-    return {end, end, end};
-  }
-  uint32_t start = static_cast<uint32_t>(offset) - static_cast<uint32_t>(c.window_offset);
-  if (slot > c.window_last || start >= w.held) {
-    // The window that begins with this record. A record longer than the window is
-    // tested on what the window holds of it, and the next record gets a window again.
-    const bool at_end = read_window(w, h, offset);
-    int last = window_last(w.held, offsets, slot, offset, at_end);
-    if (last < slot) last = slot;
-    set_window(c, slot, last, offset);
-    start = 0;
-  }
-  char* end = buffer + w.held;
-  if (start >= w.held) return {end, end, end};  // the file does not hold it
-  char* text = buffer + start;
-  // The record ends where the nearest record start behind it lies: in a valid file the
-  // next slot's, in a damaged one perhaps another, so that changing a record in place
-  // never runs on over a record that is still to be tested.
-  return {text, buffer + nearest_start_behind(c, offsets, start, w.held), end};
+  const bool at_end = read_window(s, h, 0);
+  parse_header(s.data.buffer.get(), s.data.held, offsets);
+  set_window(c, 0, window_last(s, offsets, 0, 0, at_end), 0);
 }
 
 RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* offsets,
                          int slot) {
-  return window_record(shared_window(s), h, c, offsets, slot);
+  char* buffer = s.data.buffer.get();
+  const int32_t offset = offsets[slot];
+  if (offset < 0) {
+    char* end = buffer + s.data.held;
+    return {end, end, end};
+  }
+  uint32_t start = static_cast<uint32_t>(offset) - static_cast<uint32_t>(c.window_offset);
+  if (slot > c.window_last || start >= s.data.held) {
+    // The window that begins with this record. A record longer than the window is
+    // tested on what the window holds of it, and the next record gets a window again.
+    const bool at_end = read_window(s, h, offset);
+    int last = window_last(s, offsets, slot, offset, at_end);
+    if (last < slot) last = slot;
+    set_window(c, slot, last, offset);
+    start = 0;
+  }
+  char* end = buffer + s.data.held;
+  if (start >= s.data.held) return {end, end, end};  // the file does not hold it
+  char* text = buffer + start;
+  // The record ends where the nearest record start behind it lies: in a valid file the
+  // next slot's, in a damaged one perhaps another, so that changing a record in place
+  // never runs on over a record that is still to be tested.
+  return {text, buffer + nearest_start_behind(c, offsets, start, s.data.held), end};
 }
 
 namespace {
@@ -127,16 +115,12 @@ int sort_key_line(uint8_t database_id) {
 
 }  // namespace
 
-uint16_t record_sort_key(uint8_t database_id, const RecordSpan& record) {
-  const int key_line = sort_key_line(database_id);
+uint16_t record_sort_key(Session& s, const RecordSpan& record) {
+  const int key_line = sort_key_line(s.database_id);
   if (key_line < 0) return 0;
   char line[1001];
   copy_record_line(line, record.text, record.end, static_cast<uint16_t>(key_line));
   return year_key(leading_number(line));
-}
-
-uint16_t record_sort_key(Session& s, const RecordSpan& record) {
-  return record_sort_key(s.database_id, record);
 }
 
 void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {

@@ -4,7 +4,6 @@
 // first kRecordBufferSize bytes; a record the file does not hold is an empty record.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/files.h"
@@ -23,33 +22,19 @@ struct RecordSpan {
   char* end;
 };
 
-// Where windows are read: through `files` into `buffer` (kRecordBufferSize bytes and one
-// behind them), `held` counting the bytes the last read delivered. The searches of the
-// program use the shared record buffer; a worker of the keyword search uses its own.
-struct WindowBuffer {
-  Files& files;
-  char* buffer;
-  std::size_t& held;
-};
-
 // Reads the first window of the data file open on `h` (kNoHandle: a file that could not
 // be opened) into the record buffer, parses the header into `offsets` and sets the
 // window bounds of the cursor. A file that cannot be read gives 100 empty records.
-void read_first_window(const WindowBuffer& w, Handle h, SearchCursor& c, int32_t* offsets);
-// The same through the shared record buffer.
 void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets);
 
 // The record in `slot`, reading the window that begins with it when it does not lie
 // inside the current one.
 // REQUIRES: read_first_window for this file; slots are asked for in ascending order.
-[[nodiscard]] RecordSpan window_record(const WindowBuffer& w, Handle h, SearchCursor& c,
-                                       const int32_t* offsets, int slot);
 [[nodiscard]] RecordSpan window_record(Session& s, Handle h, SearchCursor& c,
                                        const int32_t* offsets, int slot);
 
 // The sort key of a record for the hit list: movies and books by line 6, music by line
 // 3, its leading decimal value in 16 bits (below 1000: 3000); 0 for the other databases.
-[[nodiscard]] uint16_t record_sort_key(uint8_t database_id, const RecordSpan& record);
 [[nodiscard]] uint16_t record_sort_key(Session& s, const RecordSpan& record);
 
 // Stores a hit: in key order for movies, music and books, in the order found otherwise.

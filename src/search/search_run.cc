@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "search/file_scan.h"
 #include "search/index_search.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
@@ -19,15 +18,14 @@ constexpr size_t kLineSize = 1001;   // one extracted line and its terminator
 
 // True when record `slot` passes every criterion; stops at the first that fails. Only
 // the lines whose slot holds a criterion are extracted and folded.
-bool record_matches(const SearchForm& form, const MemoState& memo_state, const RecordSpan& record,
-                    int slot, int memo) {
+bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
   char line[kLineSize];
-  for (int j = 0; j <= form.highest_slot && j < kCriterionSlots; ++j) {
-    const char* criterion = form.folded[j];
+  for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
+    const char* criterion = s.form.folded[j];
     if (criterion[0] == '\0') continue;
     if (j == memo) {
       char text[kMemoEntrySize + 1];
-      memcpy(text, memo_state.entry(slot), kMemoEntrySize);
+      memcpy(text, s.memo.entry(slot), kMemoEntrySize);
       text[kMemoEntrySize] = '\0';
       if (match_pattern(text, criterion) == 0) return false;
       continue;
@@ -37,28 +35,6 @@ bool record_matches(const SearchForm& form, const MemoState& memo_state, const R
     if (match_pattern(line, criterion) == 0) return false;
   }
   return true;
-}
-
-// A field search without a memo criterion, as the workers run it.
-struct FieldQuery {
-  const SearchForm& form;
-  const MemoState& memo_state;  // never read: no memo criterion
-  int memo;
-  uint8_t database_id;
-};
-
-void test_fields(const void* context, const WindowBuffer& w, int32_t* offsets, Handle h,
-                 FileHits& out) {
-  const FieldQuery& q = *static_cast<const FieldQuery*>(context);
-  SearchCursor c;
-  read_first_window(w, h, c, offsets);
-  out.count = 0;
-  for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
-    const RecordSpan record = window_record(w, h, c, offsets, slot);
-    if (record_matches(q.form, q.memo_state, record, slot, q.memo)) {
-      out.add(slot, record_sort_key(q.database_id, record));
-    }
-  }
 }
 
 // Opens data file `number` as the open data file and reads its first window.
@@ -100,7 +76,7 @@ int sequential_search_step(Session& s) {
     }
     const int slot = c.slot++;
     const RecordSpan record = window_record(s, s.data.handle, c, s.data.offsets, slot);
-    if (!record_matches(s.form, s.memo, record, slot, memo)) continue;
+    if (!record_matches(s, record, slot, memo)) continue;
     store_hit(s, static_cast<uint8_t>(c.file_number), static_cast<uint8_t>(slot),
               record_sort_key(s, record));
     return 1;
@@ -132,16 +108,8 @@ void run_search(Session& s) {
   close_data_file(s);
   clear_hits(s.hits, s.largest_count);
   put_text(s, "\n");
-  const int memo = memo_slot(s.database_id);
-  const int workers = search_worker_count(s);
   if (usable) {
     index_search(s);
-  } else if (workers > 0 && !memo_criterion(s, memo)) {
-    // The files side by side; a memo criterion needs each file's memo block loaded into
-    // the session, so that search keeps to one thread.
-    const FieldQuery query{s.form, s.memo, memo, s.database_id};
-    scan_data_files(s, &test_fields, &query, texts::kSequentialProgress, workers);
-    s.cursor.file_number = kLastFileNumber + 1;
   } else {
     while (sequential_search_step(s) != 0) {
     }

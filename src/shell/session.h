@@ -45,9 +45,6 @@ struct Session {
   SearchForm form;
   SearchCursor cursor;
   HitList hits;
-  // Worker threads the keyword search may use: -1 one per processor (up to a limit), 0 none
-  // (the main thread reads and tests every file itself).
-  int search_workers = -1;
 
   const DatabaseInfo& database() const { return kDatabaseTable[database_id]; }
   uint16_t current_count() const { return record_count[database_id]; }

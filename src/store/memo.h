@@ -26,7 +26,6 @@ struct MemoState {
   int edited_slot = -1;
 
   char* entry(int slot) { return block + slot * kMemoEntrySize; }
-  const char* entry(int slot) const { return block + slot * kMemoEntrySize; }
 };
 
 // Builds the memo file name of the current database and reads its directory (every

@@ -233,49 +233,7 @@ class SearchReference : public ::testing::Test {
     return hits;
   }
 
-  // Each search runs on the main thread alone and on worker threads; hits and screen
-  // (the progress lines) must be the same every time.
-  static constexpr int kWorkerCounts[] = {0, 1, 3};
-
   Hits run_fields(const std::map<int, std::string>& criteria) {
-    Hits first;
-    std::string first_screen;
-    for (int workers : kWorkerCounts) {
-      SCOPED_TRACE("workers " + std::to_string(workers));
-      session_.search_workers = workers;
-      console_.screen.clear();
-      const Hits hits = run_fields_once(criteria);
-      if (workers == kWorkerCounts[0]) {
-        first = hits;
-        first_screen = console_.screen;
-      } else {
-        EXPECT_EQ(hits, first);
-        EXPECT_EQ(console_.screen, first_screen);
-      }
-    }
-    return first;
-  }
-
-  Hits run_keyword(const std::string& keyword, bool loose) {
-    Hits first;
-    std::string first_screen;
-    for (int workers : kWorkerCounts) {
-      SCOPED_TRACE("workers " + std::to_string(workers));
-      session_.search_workers = workers;
-      console_.screen.clear();
-      const Hits hits = run_keyword_once(keyword, loose);
-      if (workers == kWorkerCounts[0]) {
-        first = hits;
-        first_screen = console_.screen;
-      } else {
-        EXPECT_EQ(hits, first);
-        EXPECT_EQ(console_.screen, first_screen);
-      }
-    }
-    return first;
-  }
-
-  Hits run_fields_once(const std::map<int, std::string>& criteria) {
     clear_search_form(session_);
     for (const auto& [slot, criterion] : criteria) {
       snprintf(session_.form.slots[slot], kSlotSize, "%s", criterion.c_str());
@@ -287,7 +245,7 @@ class SearchReference : public ::testing::Test {
     return listed();
   }
 
-  Hits run_keyword_once(const std::string& keyword, bool loose) {
+  Hits run_keyword(const std::string& keyword, bool loose) {
     console_.add_keys(keyword + "\r" + (loose ? "Y" : "N") + "\r");
     session_.screen_state = SCREEN_COMMENT_SEARCH;
     comment_search(session_);

@@ -3,7 +3,6 @@
 // writes and opens are counted. Memo and index tests use it to walk the disk-full paths.
 #pragma once
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -25,9 +24,9 @@ class FaultyFiles : public Files {
   // sync() and sync_dir() return this error instead of flushing (0: they work).
   void fail_sync(int error) { sync_error_ = error; }
 
-  std::atomic<int> reads{0};  // read_at calls (the keyword search reads from workers)
+  int reads = 0;   // read_at calls
   int writes = 0;  // write and write_at calls
-  std::atomic<int> opens{0};  // open_read, open_read_write and create_exclusive calls
+  int opens = 0;   // open_read, open_read_write and create_exclusive calls
   int failed_writes = 0;
 
   std::vector<std::string> list_dir(const std::string& dir) override {
