@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "search/fold_engine.h"
 
@@ -121,27 +124,72 @@ bool read_number(const char* p, const char* stop, uint16_t& value) {
   return true;
 }
 
+#if defined(__x86_64__)
+// 32 starting positions at a time where the processor has AVX2: those where the term's
+// first and last bytes both stand are compared in full. Returns the first position not
+// looked at, or text_length + 1 when the term was found.
+__attribute__((target("avx2"))) std::size_t scan_avx2(const char* text, std::size_t text_length,
+                                                      const char* term, std::size_t term_length) {
+  const std::size_t last = term_length - 1;
+  const __m256i first_byte = _mm256_set1_epi8(term[0]);
+  const __m256i last_byte = _mm256_set1_epi8(term[last]);
+  std::size_t at = 0;
+  while (at + last + 32 <= text_length) {
+    // The tight loop runs without calls, so its registers stay put; candidates are
+    // compared outside it.
+    uint32_t m = 0;
+    for (; at + last + 32 <= text_length; at += 32) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + last));
+      m = static_cast<uint32_t>(_mm256_movemask_epi8(
+          _mm256_and_si256(_mm256_cmpeq_epi8(a, first_byte), _mm256_cmpeq_epi8(b, last_byte))));
+      if (m != 0) break;
+    }
+    if (m == 0) break;
+    for (; m != 0; m &= m - 1) {
+      const std::size_t j = at + static_cast<std::size_t>(__builtin_ctz(m));
+      if (std::memcmp(text + j + 1, term + 1, last - 1) == 0) return text_length + 1;
+    }
+    at += 32;
+  }
+  return at;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 bool contains(const char* text, std::size_t text_length, const char* term,
               std::size_t term_length) {
   if (term_length == 0 || text_length < term_length) return false;
   if (term_length == 1) return std::memchr(text, term[0], text_length) != nullptr;
   std::size_t at = 0;
+#if defined(__x86_64__)
+  if (kHaveAvx2) {
+    at = scan_avx2(text, text_length, term, term_length);
+    if (at > text_length) return true;
+  }
+#endif
 #if defined(__SSE2__)
   // 16 starting positions at a time: those where the term's first and last bytes both
   // stand are compared in full; the positions left at the end go to memmem.
   const std::size_t last = term_length - 1;
   const __m128i first_byte = _mm_set1_epi8(term[0]);
   const __m128i last_byte = _mm_set1_epi8(term[last]);
-  for (; at + last + 16 <= text_length; at += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + last));
-    unsigned m = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first_byte), _mm_cmpeq_epi8(b, last_byte))));
-    while (m != 0) {
+  while (at + last + 16 <= text_length) {
+    unsigned m = 0;
+    for (; at + last + 16 <= text_length; at += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + last));
+      m = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(a, first_byte), _mm_cmpeq_epi8(b, last_byte))));
+      if (m != 0) break;
+    }
+    if (m == 0) break;
+    for (; m != 0; m &= m - 1) {
       const std::size_t j = at + static_cast<std::size_t>(__builtin_ctz(m));
       if (std::memcmp(text + j + 1, term + 1, last - 1) == 0) return true;
-      m &= m - 1;
     }
+    at += 16;
   }
   if (text_length - at < term_length) return false;
 #endif

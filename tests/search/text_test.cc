@@ -238,11 +238,11 @@ TEST(MatchPattern, ComparesBytesNotCharacters) {
 }
 
 TEST(MatchPattern, TermsFoundWhereverTheyStand) {
-  // Random texts over three letters, up to several 16-byte blocks long, and one or two
+  // Random texts over three letters, up to several 32-byte blocks long, and one or two
   // terms of one to six bytes: found exactly where a plain search finds them, also
   // across block boundaries and at the very end.
   std::mt19937 random(3);
-  std::uniform_int_distribution<int> letter(0, 2), length(0, 70), term_length(1, 6);
+  std::uniform_int_distribution<int> letter(0, 2), length(0, 140), term_length(1, 6);
   int found = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string text, pattern;
