@@ -13,7 +13,7 @@ constexpr int kLeadBytes = 63;  // 0x81-0x9F and 0xE0-0xFF
 // the lead byte's index 0-62, or 63 or more for any other byte.
 inline unsigned lead_index(unsigned c) { return static_cast<unsigned char>((c ^ 0x20) - 0xA1); }
 
-constexpr uint32_t kSlowBits = 0xFF000000u;  // byte 3: the slow path's marker
+constexpr uint32_t kSlowBits = kFoldSlowBits;  // byte 3: the slow path's marker
 
 constexpr uint32_t output(unsigned b0, unsigned b1, unsigned length) {
   return b0 | b1 << 8 | length << 16;
@@ -39,7 +39,8 @@ uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, u
          static_cast<uint32_t>(length) << 24;
 }
 
-FoldEngine::FoldEngine(const FoldTable& table) : pairs_(new uint32_t[256 * 256]) {
+FoldEngine::FoldEngine(const FoldTable& table, bool vector_allowed)
+    : pairs_(new uint32_t[256 * 256]) {
   for (unsigned c = 0; c < 256; ++c) lead_[c] = lead_index(c) < kLeadBytes;
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
@@ -94,32 +95,31 @@ FoldEngine::FoldEngine(const FoldTable& table) : pairs_(new uint32_t[256 * 256])
       row[c2] = entry_for(candidates, c, c2, 2);
     }
   }
+  if (vector_allowed && fold_vector_supported()) {
+    vector_ = std::make_unique<FoldVectorTables>();
+    build_fold_vector_tables({singles_, pairs_.get(), rows_.data()}, *vector_);
+  }
 }
 
-// The rare characters: tries the candidate rows in stored order; without a match the
-// character is copied (a lead byte alone when the terminator follows it).
+// Out of the loop's line: the loop keeps its registers for the common characters.
 FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char* s,
                                             unsigned char* d) const {
-  const std::size_t first = entry & 0xFFFF;
-  const std::size_t count = entry >> 16 & 0xFF;
-  const std::size_t length = entry >> 24;
-  for (std::size_t i = first; i < first + count; ++i) {
-    const Row& row = rows_[i];
-    std::size_t k = 0;
-    while (k < row.key_length && row.key[k] == s[k]) ++k;  // stops at the terminator
-    if (k < row.key_length) continue;
-    if (row.replacement_length > 0) d[0] = row.replacement[0];
-    if (row.replacement_length > 1) d[1] = row.replacement[1];
-    return {s + row.key_length, d + row.replacement_length};
-  }
-  d[0] = s[0];
-  if (length == 2) d[1] = s[1];
-  return {s + length, d + length};
+  return fold_slow_step(rows_.data(), entry, s, d);
 }
 
 void FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
+  if (vector_ != nullptr) {
+    const FoldPositions next =
+        fold_vector_run(*vector_, {singles_, pairs_.get(), rows_.data()}, s, d);
+    s = next.s;
+    d = next.d;
+  }
+  apply_scalar(s, d);
+}
+
+void FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d) const {
   const uint32_t* const singles = singles_;
   const uint32_t* const pairs = pairs_.get();
   const bool* const lead = lead_;
