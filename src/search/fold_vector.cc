@@ -129,6 +129,16 @@ bool fold_vector_supported() {
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
+// The second bytes of pairs in a block that begins with a character, given its lead
+// bytes (see the block loop).
+inline uint64_t second_bytes(uint64_t lead) {
+  constexpr uint64_t kEven = 0x5555555555555555u;
+  const uint64_t run_start = lead & ~(lead << 1);
+  const uint64_t even_runs = (lead + (run_start & kEven)) ^ lead;
+  const uint64_t odd_runs = (lead + (run_start & ~kEven)) ^ lead;
+  return (even_runs & ~kEven) | (odd_runs & kEven);
+}
+
 // A 256-entry byte table in four registers, looked up by every byte of index.
 #define VELDOR_LOOKUP256(t0, t1, t2, t3, index)                                  \
   _mm512_mask_blend_epi8(_mm512_movepi8_mask(index),                            \
@@ -163,7 +173,6 @@ FoldPositions fold_vector_run(const FoldVectorTables& t, const FoldLookups& look
   const __m512i x20 = _mm512_set1_epi8(0x20);
   const __m512i xA1 = _mm512_set1_epi8(static_cast<char>(0xA1));
   const __m512i lead_count = _mm512_set1_epi8(63);
-  constexpr uint64_t kEven = 0x5555555555555555u;
   constexpr uint64_t kAll = ~uint64_t{0};
   // Byte 63 of the first operand, then bytes 0-62 of the second: one byte up.
   alignas(64) static constexpr uint8_t kUpOne[64] = {
@@ -200,22 +209,33 @@ FoldPositions fold_vector_run(const FoldVectorTables& t, const FoldLookups& look
       const __m512i v = _mm512_loadu_si512(s);
       const __m512i next = _mm512_loadu_si512(s + 1);  // s[64] is at most the terminator
       const __m512i index = _mm512_sub_epi8(_mm512_xor_si512(v, x20), xA1);
-      const uint64_t lead = _mm512_cmplt_epu8_mask(index, lead_count) & ~carry;
-      // Past the carried byte, the first byte of every run of lead bytes begins a
+      const uint64_t lead_bytes = _mm512_cmplt_epu8_mask(index, lead_count);
+      // Past a carried byte, the first byte of every run of lead bytes begins a
       // character (the byte before it ends one). Within a run starts and second bytes
       // alternate, and the byte after a run of odd length is a second byte. Adding the
       // run's first bit carries through the run to the byte after it; the bits of the
-      // other parity are the second bytes.
-      const uint64_t run_start = lead & ~(lead << 1);
-      const uint64_t even_runs = (lead + (run_start & kEven)) ^ lead;
-      const uint64_t odd_runs = (lead + (run_start & ~kEven)) ^ lead;
-      const uint64_t second = (even_runs & ~kEven) | (odd_runs & kEven) | carry;
+      // other parity are the second bytes. Both cases of the carried byte are worked
+      // out, so that the carry from the block before is needed only to pick one.
+      const uint64_t carried_case = second_bytes(lead_bytes & ~uint64_t{1}) | 1;
+      const uint64_t plain_case = second_bytes(lead_bytes);
+      const uint64_t pick = uint64_t{0} - carry;  // all ones when carried
+      const uint64_t second = (carried_case & pick) | (plain_case & ~pick);
+      const uint64_t lead = lead_bytes & ~carry;
       const uint64_t lead_start = lead & ~second;
       const uint64_t single = ~(lead | second);
-      // Near the end a character begun on the last byte is left to what follows.
-      const bool last = limit - s < 128;
+      // Near the end a character begun on the last byte is left to what follows. Taken
+      // as a branch (the empty statement keeps it one), so that elsewhere the next block
+      // is at s + 64 without waiting for this block's masks.
       const bool split = (lead_start >> 63) != 0;
-      const uint64_t take = split && last ? kAll >> 1 : kAll;
+      uint64_t take = kAll;
+      unsigned end = 64;
+      if (limit - s < 128) [[unlikely]] {
+        asm volatile("");
+        if (split) {
+          take = kAll >> 1;
+          end = 63;
+        }
+      }
       uint64_t slow = 0;
 
       // One-byte characters, by the byte.
@@ -234,10 +254,10 @@ FoldPositions fold_vector_run(const FoldVectorTables& t, const FoldLookups& look
 
       // Two-byte characters, at their lead byte: the cell of the second byte in the lead
       // byte's window, else the pair as it stands.
-      const __m512i rel = _mm512_sub_epi8(next, _mm512_maskz_permutexvar_epi8(lead_start, index, window_base));
+      const __m512i rel = _mm512_sub_epi8(next, _mm512_maskz_permutexvar_epi8(kAll, index, window_base));
       const uint64_t in = _mm512_mask_cmplt_epu8_mask(
-          lead_start, rel, _mm512_maskz_permutexvar_epi8(lead_start, index, window_length));
-      const __m512i cell = _mm512_add_epi8(rel, _mm512_maskz_permutexvar_epi8(lead_start, index, window_offset));
+          lead_start, rel, _mm512_maskz_permutexvar_epi8(kAll, index, window_length));
+      const __m512i cell = _mm512_add_epi8(rel, _mm512_maskz_permutexvar_epi8(kAll, index, window_offset));
       const __m512i b0 = VELDOR_LOOKUP256(first0, first1, first2, first3, cell);
       const __m512i b1 = VELDOR_LOOKUP256(second0, second1, second2, second3, cell);
       out = _mm512_mask_mov_epi8(out, in, b0);
@@ -249,9 +269,9 @@ FoldPositions fold_vector_run(const FoldVectorTables& t, const FoldLookups& look
       carried = pair_second;
       // The few other second bytes that do more than copy the pair.
       slow |= _mm512_mask_cmpeq_epi8_mask(lead_start, next,
-                                          _mm512_maskz_permutexvar_epi8(lead_start, index, exception0)) |
+                                          _mm512_maskz_permutexvar_epi8(kAll, index, exception0)) |
               _mm512_mask_cmpeq_epi8_mask(lead_start, next,
-                                          _mm512_maskz_permutexvar_epi8(lead_start, index, exception1));
+                                          _mm512_maskz_permutexvar_epi8(kAll, index, exception1));
       if (t.any_slow_lead) {
         const __m512i whole =
             _mm512_maskz_permutexvar_epi8(lead_start, index, _mm512_load_si512(t.slow_lead));
@@ -260,7 +280,6 @@ FoldPositions fold_vector_run(const FoldVectorTables& t, const FoldLookups& look
       slow &= take;
 
       uint64_t keep = _mm512_test_epi8_mask(out, out) & take;  // a zero byte is dropped
-      const unsigned end = split && last ? 63 : 64;
       // The kept bytes up to each slow character are stored, the character goes
       // through the scalar step, and the block goes on after it where the step ends on
       // one of its character starts (else the blocks begin again there). Stores end at
@@ -296,7 +315,7 @@ FoldPositions fold_vector_run(const FoldVectorTables& t, const FoldLookups& look
       _mm512_mask_storeu_epi8(d, _bzhi_u64(kAll, kept), _mm512_maskz_compress_epi8(keep, out));
       d += kept;
       s += end;
-      carry = split && !last ? 1 : 0;
+      carry = split && end == 64 ? 1 : 0;
     }
   }
   return {s, d};
