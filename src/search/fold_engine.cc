@@ -39,8 +39,11 @@ uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, u
          static_cast<uint32_t>(length) << 24;
 }
 
-FoldEngine::FoldEngine(const FoldTable& table, bool vector_allowed)
-    : pairs_(new uint32_t[256 * 256]) {
+FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
+    : pairs_(new uint32_t[256 * 256]),
+      // The block loop costs some loading of tables first, so short texts (fields, typed
+      // keys) go straight to the scalar loop.
+      block_minimum_(loop == FoldLoop::kBlocks ? 64 : 192) {
   for (unsigned c = 0; c < 256; ++c) lead_[c] = lead_index(c) < kLeadBytes;
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
@@ -95,7 +98,7 @@ FoldEngine::FoldEngine(const FoldTable& table, bool vector_allowed)
       row[c2] = entry_for(candidates, c, c2, 2);
     }
   }
-  if (vector_allowed && fold_vector_supported()) {
+  if (loop != FoldLoop::kScalar && fold_vector_supported()) {
     vector_ = std::make_unique<FoldVectorTables>();
     build_fold_vector_tables({singles_, pairs_.get(), rows_.data()}, *vector_);
   }
@@ -110,7 +113,7 @@ FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char*
 void FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
-  if (vector_ != nullptr) {
+  if (vector_ != nullptr && strnlen(src, block_minimum_) == block_minimum_) {
     const FoldPositions next =
         fold_vector_run(*vector_, {singles_, pairs_.get(), rows_.data()}, s, d);
     s = next.s;

@@ -12,11 +12,16 @@
 
 namespace veldor {
 
+// Which loops an engine runs.
+enum class FoldLoop {
+  kBest,    // the 64-byte block loop for long texts, where the processor has it
+  kScalar,  // the scalar loop only
+  kBlocks,  // the block loop wherever 64 bytes lie ahead (tests drive it with short texts)
+};
+
 class FoldEngine {
  public:
-  // Uses the 64-byte block loop where the processor has it, unless vector_allowed is
-  // false (tests compare both loops).
-  explicit FoldEngine(const FoldTable& table, bool vector_allowed = true);
+  explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest);
 
   // REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src. Allocates nothing.
   void apply(char* dest, const char* src) const;
@@ -40,6 +45,7 @@ class FoldEngine {
   std::unique_ptr<uint32_t[]> pairs_;
   std::vector<Row> rows_;              // candidates of the slow path, in stored order
   std::unique_ptr<FoldVectorTables> vector_;  // null: the scalar loop only
+  std::size_t block_minimum_;  // texts this long or longer go to the block loop
 };
 
 // The engines of the two tables, built on first use.

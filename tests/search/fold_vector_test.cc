@@ -152,7 +152,8 @@ TEST(FoldVector, BothLoopsEqualLiteralScanOnRandomTexts) {
                         {"wide", &kWide}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FoldEngine vector(*c.table), scalar(*c.table, false);
+    const FoldEngine vector(*c.table, FoldLoop::kBlocks), best(*c.table);
+    const FoldEngine scalar(*c.table, FoldLoop::kScalar);
     EXPECT_EQ(vector.vectorized(), fold_vector_supported());
     EXPECT_FALSE(scalar.vectorized());
     TextMaker maker(*c.table, 20261220);
@@ -161,22 +162,22 @@ TEST(FoldVector, BothLoopsEqualLiteralScanOnRandomTexts) {
       const std::string text = maker.make(length);
       const auto offset = static_cast<std::size_t>(i % 64);
       const std::size_t dest_offset = maker.pick(64);
-      for (const FoldEngine* engine : {&vector, &scalar})
+      for (const FoldEngine* engine : {&vector, &best, &scalar})
         expect_folds_as_reference(*c.table, *engine, text, offset, dest_offset);
       if (HasFatalFailure()) return;
     }
     // Longer texts: the end is looked for a window of some kilobytes at a time.
     for (const std::size_t length : {4095u, 4096u, 4097u, 4160u, 9000u}) {
       const std::string text = maker.make(length);
-      for (const FoldEngine* engine : {&vector, &scalar})
+      for (const FoldEngine* engine : {&vector, &best, &scalar})
         expect_folds_as_reference(*c.table, *engine, text, 1, 0);
       if (HasFatalFailure()) return;
     }
   }
 }
 
-// Long texts of one repeated kind each, so that blocks hold only that kind and every
-// block boundary falls in every place of its characters.
+// Texts of one repeated kind each, so that blocks hold only that kind and every block
+// boundary falls in every place of its characters.
 TEST(FoldVector, EqualsLiteralScanOnRunsOfOneKind) {
   const char* const kinds[] = {
       "\x88\x9F",          // 亜: unchanged
@@ -197,12 +198,13 @@ TEST(FoldVector, EqualsLiteralScanOnRunsOfOneKind) {
                         {"wide", &kWide}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FoldEngine engine(*c.table);
+    const FoldEngine engine(*c.table, FoldLoop::kBlocks);
     for (const char* kind : kinds) {
       for (const char* prefix : {"", "a", "\x88\x9F", "\x81"}) {
         std::string text = prefix;
         while (text.size() < 200) text += kind;
-        for (std::size_t cut = 190; cut <= 200; ++cut)
+        for (const std::size_t cut : {63u, 64u, 65u, 127u, 128u, 129u, 190u, 191u, 192u, 193u,
+                                      194u, 195u, 196u, 197u, 198u, 199u, 200u})
           expect_folds_as_reference(*c.table, engine, text.substr(0, cut), 0, 0);
         if (HasFatalFailure()) return;
       }
