@@ -97,10 +97,10 @@ void expect_folds_as_reference(const FoldTable& table, const FoldEngine& engine,
       << "in place, length " << text.size() << ", text " << ::testing::PrintToString(text);
 }
 
-// A table that uses every part of the block tables: more lead bytes with rows than there
-// are windows, lead bytes whose rows no window covers at once, a lone exception, pairs
+// A table that uses every part of the block tables: lead bytes whose rows no window
+// covers at once, a lone exception, a lead byte with more exceptions than slots, pairs
 // to nothing, to one byte, to two bytes and to a two-byte character, one-byte rows, and
-// keys of more than one character.
+// keys of more than one character going on with a pair, a byte or a lone lead byte.
 const unsigned char kWideTable[] = {
     '\r', ' ', ' ', ' ', ' ', ' ',        // group 0: CR removed
     '!', ' ', ' ', ' ', '?', ' ',
@@ -118,7 +118,10 @@ const unsigned char kWideTable[] = {
     0x83, 0x65, 0x83, 0x42, 'T', ' ',     // group 4
     0x83, 0x41, ' ', ' ', 0xB1, ' ',
     0x00,
-    0x84, 0x40, ' ', ' ', 'x', ' ',       // group 5: 0x84-0x87 with rows far apart
+    0x84, 0x50, 'a', ' ', 'P', ' ',       // group 5: keys going on with one byte
+    0x84, 0x50, ' ', ' ', 'p', ' ',
+    0x85, 0x40, 0x88, ' ', 'q', ' ',      // ... with a lead byte alone
+    0x84, 0x40, ' ', ' ', 'x', ' ',       // 0x84-0x87 with rows far apart
     0x84, 0x41, ' ', ' ', ' ', ' ',
     0x84, 0xC8, ' ', ' ', 'y', 'y',
     0x84, 0xFC, ' ', ' ', 0x84, 0x40,
