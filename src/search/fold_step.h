@@ -35,14 +35,14 @@ struct FoldLookups {
 
 // Whether a byte begins a two-byte character: flipping bit 5 maps the lead bytes onto
 // 0xA1-0xDF and nothing else there.
-inline bool fold_begins_pair(unsigned c) {
+[[nodiscard]] inline bool fold_begins_pair(unsigned c) {
   return static_cast<unsigned char>((c ^ 0x20) - 0xA1) < 63;
 }
 
 // The rare characters: tries the candidate rows in stored order; without a match the
 // character is copied (a lead byte alone when the terminator follows it).
-inline FoldPositions fold_slow_step(const FoldRow* rows, uint32_t entry, const unsigned char* s,
-                                    unsigned char* d) {
+[[nodiscard]] inline FoldPositions fold_slow_step(const FoldRow* rows, uint32_t entry,
+                                                  const unsigned char* s, unsigned char* d) {
   const std::size_t first = entry & 0xFFFF;
   const std::size_t count = entry >> 16 & 0xFF;
   const std::size_t length = entry >> 24;
@@ -61,7 +61,8 @@ inline FoldPositions fold_slow_step(const FoldRow* rows, uint32_t entry, const u
 }
 
 // One character at s, not the terminator.
-inline FoldPositions fold_step(const FoldLookups& x, const unsigned char* s, unsigned char* d) {
+[[nodiscard]] inline FoldPositions fold_step(const FoldLookups& x, const unsigned char* s,
+                                             unsigned char* d) {
   const unsigned c = s[0];
   if (fold_begins_pair(c)) {
     const uint32_t e = x.pairs[c << 8 | s[1]];

@@ -254,10 +254,12 @@ FoldPositions fold_vector_run(const FoldVectorTables& t, const FoldLookups& look
 
       // Two-byte characters, at their lead byte: the cell of the second byte in the lead
       // byte's window, else the pair as it stands.
-      const __m512i rel = _mm512_sub_epi8(next, _mm512_maskz_permutexvar_epi8(kAll, index, window_base));
+      const __m512i rel =
+          _mm512_sub_epi8(next, _mm512_maskz_permutexvar_epi8(kAll, index, window_base));
       const uint64_t in = _mm512_mask_cmplt_epu8_mask(
           lead_start, rel, _mm512_maskz_permutexvar_epi8(kAll, index, window_length));
-      const __m512i cell = _mm512_add_epi8(rel, _mm512_maskz_permutexvar_epi8(kAll, index, window_offset));
+      const __m512i cell =
+          _mm512_add_epi8(rel, _mm512_maskz_permutexvar_epi8(kAll, index, window_offset));
       const __m512i b0 = VELDOR_LOOKUP256(first0, first1, first2, first3, cell);
       const __m512i b1 = VELDOR_LOOKUP256(second0, second1, second2, second3, cell);
       out = _mm512_mask_mov_epi8(out, in, b0);
