@@ -155,6 +155,9 @@ def encode_rows(name, rows):
             raise ValueError('%s: a replacement has at most two bytes, no space' % where)
         if len(rb) > len(kb):
             raise ValueError('%s: a replacement may not be longer than its key' % where)
+        if len(kb) == 1 and (0x81 <= kb[0] <= 0x9F or kb[0] >= 0xE0):
+            # the folding loops always read a lead byte together with the byte behind it
+            raise ValueError('%s: a one-byte key may not be a lead byte' % where)
         if kb in seen:
             raise ValueError('%s: key given twice' % where)
         seen.add(kb)
