@@ -30,8 +30,8 @@ void search_file(Session& s, int number, bool loose) {
     if (record.next < record.end) record.next[-1] = '\0';
     int16_t matched = 0;
     if (loose) {
-      fold_for_match(text, text);
-      matched = match_pattern(text, keyword);
+      const char* folded_end = fold_for_match_end(text, text);
+      matched = match_pattern(text, static_cast<std::size_t>(folded_end - text), keyword);
     } else {
       matched = match_stripped(text, record.end, keyword);  // as strip then match_pattern
     }

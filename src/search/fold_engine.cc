@@ -110,7 +110,7 @@ FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char*
   return fold_slow_step(rows_.data(), entry, s, d);
 }
 
-void FoldEngine::apply(char* dest, const char* src) const {
+char* FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
   if (vector_ != nullptr && strnlen(src, block_minimum_) == block_minimum_) {
@@ -119,10 +119,10 @@ void FoldEngine::apply(char* dest, const char* src) const {
     s = next.s;
     d = next.d;
   }
-  apply_scalar(s, d);
+  return reinterpret_cast<char*>(apply_scalar(s, d));
 }
 
-void FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d) const {
+unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d) const {
   const uint32_t* const singles = singles_;
   const uint32_t* const pairs = pairs_.get();
   const bool* const lead = lead_;
@@ -165,7 +165,7 @@ void FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d) const {
       if (e & kSlowBits) [[unlikely]] {
         if (c == 0) {
           *d = 0;
-          return;
+          return d;
         }
         const Positions next = slow_step(e, s, d);
         s = next.s;

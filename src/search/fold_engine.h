@@ -24,7 +24,8 @@ class FoldEngine {
   explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest);
 
   // REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src. Allocates nothing.
-  void apply(char* dest, const char* src) const;
+  // Returns where it put the terminator.
+  char* apply(char* dest, const char* src) const;
 
   [[nodiscard]] bool vectorized() const { return vector_ != nullptr; }
 
@@ -36,7 +37,7 @@ class FoldEngine {
   uint32_t entry_for(const std::vector<Row>& candidates, unsigned c, unsigned c2, int length);
   // Taken and given by value, so that the loop keeps both positions in registers.
   Positions slow_step(uint32_t entry, const unsigned char* s, unsigned char* d) const;
-  void apply_scalar(const unsigned char* s, unsigned char* d) const;
+  unsigned char* apply_scalar(const unsigned char* s, unsigned char* d) const;
 
   uint32_t singles_[256];              // one-byte characters, by byte
   bool lead_[256];                     // whether a byte begins a two-byte character

@@ -16,6 +16,8 @@ namespace veldor {
 
 void fold_for_match(char* dest, const char* src) { match_fold_engine().apply(dest, src); }
 
+char* fold_for_match_end(char* dest, const char* src) { return match_fold_engine().apply(dest, src); }
+
 namespace {
 
 // The byte rule, from a position where no pair is half taken: CR, LF and space are
@@ -219,7 +221,10 @@ int16_t match_range(const char* text, const char* pattern, std::size_t pattern_l
 }  // namespace
 
 int16_t match_pattern(const char* text, const char* pattern) {
-  const std::size_t text_length = std::strlen(text);
+  return match_pattern(text, std::strlen(text), pattern);
+}
+
+int16_t match_pattern(const char* text, std::size_t text_length, const char* pattern) {
   const std::size_t pattern_length = std::strlen(pattern);
   const char* pattern_end = pattern + pattern_length;
   const char* term = pattern;

@@ -12,6 +12,8 @@ namespace veldor {
 // punctuation removed, width, case, brackets and kana spellings unified.
 // REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src.
 void fold_for_match(char* dest, const char* src);
+// The same, returning where it put the terminator (so dest's length needs no scan).
+char* fold_for_match_end(char* dest, const char* src);
 
 // Drops CR, LF, half-width and full-width spaces; nothing else changes.
 // REQUIRES: as for fold_for_match.
@@ -20,6 +22,8 @@ void strip_blanks(char* dest, const char* src);
 // 1 when every comma-separated term of pattern occurs in text, or else when the
 // pattern is a range low-high and the number that begins text lies in it; otherwise 0.
 int16_t match_pattern(const char* text, const char* pattern);
+// The same for a text whose length is known.
+int16_t match_pattern(const char* text, std::size_t text_length, const char* pattern);
 
 // Copies line n of a record text (lines end in CR LF) into dest without its line end:
 // skips n LFs within the first 8000 bytes, then copies up to the next CR, at most 1000

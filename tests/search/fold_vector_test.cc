@@ -91,12 +91,15 @@ void expect_folds_as_reference(const FoldTable& table, const FoldEngine& engine,
   std::vector<char> src(offset + text.size() + 1);
   std::memcpy(src.data() + offset, text.c_str(), text.size() + 1);
   std::vector<char> dest(dest_offset + text.size() + 1, '\x7F');
-  engine.apply(dest.data() + dest_offset, src.data() + offset);
+  const std::size_t want_length = std::strlen(want.data());
+  const char* end = engine.apply(dest.data() + dest_offset, src.data() + offset);
   ASSERT_STREQ(dest.data() + dest_offset, want.data())
       << "length " << text.size() << ", text " << ::testing::PrintToString(text);
-  engine.apply(src.data() + offset, src.data() + offset);
+  ASSERT_EQ(end, dest.data() + dest_offset + want_length) << "the terminator it reports";
+  end = engine.apply(src.data() + offset, src.data() + offset);
   ASSERT_STREQ(src.data() + offset, want.data())
       << "in place, length " << text.size() << ", text " << ::testing::PrintToString(text);
+  ASSERT_EQ(end, src.data() + offset + want_length) << "in place, the terminator it reports";
 }
 
 // A table that uses every part of the block tables: lead bytes whose rows no window
