@@ -241,10 +241,8 @@ class Bench:
                       expect=seq_line),
             self.ours('veldor loose katakana', 'loose-katakana', cases.keyword_search(kw, True), full,
                       expect=search_line),
-            # What any search of every record costs at least: the start-up, and reading the
-            # movie files through the page cache (cat, in 128 KB reads).
+            # The fixed part of every search: start-up and quit.
             self.ours('veldor start-up', 'quit', cases.QUIT, full, expect=sjis('よろしいですか')),
-            Cmd('cat movie files', 'cat %s > /dev/null' % files),
         ]))
 
         # 4. index searches against sqlite FTS5 trigram
