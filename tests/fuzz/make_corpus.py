@@ -65,6 +65,9 @@ def main():
             data = pack(db, first_records(db, 3), d)
             put('data_file', db, bytes([i]) + data)
             put('search', db, bytes([i]) + data)
+            if db == 'movies':
+                # Whole records, long enough for the folding routines' block loop.
+                put('text', 'records', data[1000:])
             if db == 'cooking':
                 # Text routines: a record head, and a field with a pattern behind a NUL.
                 head = data[1000:1400]

@@ -1,11 +1,14 @@
 // The text routines on arbitrary bytes: folding (into a separate buffer of the exact
-// size and in place), blank stripping, line extraction up to the end of the bytes held,
-// and pattern matching with the input split at its first zero byte into text and pattern.
+// size and in place, and compared with the literal scan of the tables), blank stripping,
+// line extraction up to the end of the bytes held, and pattern matching with the input
+// split at its first zero byte into text and pattern.
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "search/fold_tables.h"
 #include "search/text.h"
+#include "shell/narrow.h"
 
 using namespace veldor;
 
@@ -19,7 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(src.get(), whole.c_str(), length + 1);
   std::unique_ptr<char[]> dest(new char[length + 1]);
 
+  // Both fold tables: the fast loops (the block loop on long texts where the processor
+  // has it) must give what the literal scan of the stored rows gives.
+  std::unique_ptr<char[]> want(new char[length + 1]);
+  fold_reference(kMatchFoldTable, want.get(), src.get());
   fold_for_match(dest.get(), src.get());
+  if (strcmp(dest.get(), want.get()) != 0) __builtin_trap();
+  fold_reference(kDisplayFoldTable, want.get(), src.get());
+  narrow_for_display(dest.get(), src.get());
+  if (strcmp(dest.get(), want.get()) != 0) __builtin_trap();
   strip_blanks(dest.get(), src.get());
   memcpy(dest.get(), src.get(), length + 1);
   fold_for_match(dest.get(), dest.get());
