@@ -157,7 +157,11 @@ __attribute__((target("avx2"))) std::size_t scan_avx2(const char* text, std::siz
   return at;
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Asked once; the explicit init makes the answer safe however early the first call comes.
+bool have_avx2() {
+  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return avx2;
+}
 #endif
 
 bool contains(const char* text, std::size_t text_length, const char* term,
@@ -166,7 +170,7 @@ bool contains(const char* text, std::size_t text_length, const char* term,
   if (term_length == 1) return std::memchr(text, term[0], text_length) != nullptr;
   std::size_t at = 0;
 #if defined(__x86_64__)
-  if (kHaveAvx2) {
+  if (have_avx2()) {
     at = scan_avx2(text, text_length, term, term_length);
     if (at > text_length) return true;
   }
