@@ -110,10 +110,12 @@ ReaderCommand as_reader_command(Command c) {
   }
 }
 
-// Reads one line of at most n bytes (dest holds n + 1); an empty text at the end.
+// Reads one piece of a line, at most n bytes (dest holds n + 1) and ending on a character
+// boundary, so no character is split between two pieces; an empty text at the end. Every
+// line the reader shows, counts or skips comes through here.
 size_t read_piece(Session& s, char* dest, size_t n) {
   dest[0] = '\0';
-  return s.data.stream.read_line(dest, n);
+  return s.data.stream.read_piece(dest, n);
 }
 
 // A field line keeps its line end; one that could not be read prints as an empty line.
@@ -164,7 +166,8 @@ void show_fields(Session& s, const ReaderLayout& layout, int slot) {
         break;
       case Printer::kYearCountry: {
         std::string joined(line);
-        if (!joined.empty()) joined.pop_back();  // the year's line end
+        // The year's line end; a year that ends the file without one keeps every byte.
+        if (!joined.empty() && joined.back() == '\n') joined.pop_back();
         joined += t::kYearCountryJoin;
         read_field(s, line);
         joined += line;
@@ -175,7 +178,7 @@ void show_fields(Session& s, const ReaderLayout& layout, int slot) {
     }
   }
   std::string memo = t::kMemoLine;
-  memo += s.memo.entry(slot);
+  memo += s.memo.text(slot);
   memo += "\n\n";
   put_text(s, memo);
   if (layout.free_lines) {
@@ -187,12 +190,16 @@ void show_fields(Session& s, const ReaderLayout& layout, int slot) {
   }
 }
 
-// Lets the user edit the record's memo in place and saves the block.
+// Lets the user edit the record's memo and saves the block. The memo is edited as it is
+// shown; the entry takes the edited text only when it differs from that.
 void write_memo(Session& s, int slot) {
   put_text(s, t::kMemoAsk);
   put_text(s, t::kMemoRuler);
   put_text(s, t::kMemoEntry);
-  read_line(s, s.memo.entry(slot));
+  char edited[kMemoMaxText + 1];
+  s.memo.copy_text(slot, edited);
+  read_line(s, edited);
+  s.memo.put_edited(slot, edited);
   s.memo.edited_slot = slot;
   save_memo_block(s);
 }

@@ -14,6 +14,7 @@
 #include "shell/quit.h"
 #include "shell/session.h"
 #include "store/data_file.h"
+#include "platform/sjis_bytes.h"
 
 namespace veldor {
 namespace {
@@ -51,37 +52,51 @@ std::string title_or_first(const RecordHead& head, const std::string& first,
   return joined.size() > width ? first : joined;
 }
 
+// A column of `width` bytes (the format's precision) that would be cut inside a
+// double-byte character: the character is left out and a space takes its place, so the
+// column keeps its width and no character is split. Any other text is left to the format.
+std::string fit(const std::string& text, size_t width) {
+  if (text.size() <= width || width == 0) return text;
+  size_t at = 0;  // start of the character that holds the column's last byte
+  while (at + 1 < width) at += is_sjis_lead(static_cast<unsigned char>(text[at])) ? 2 : 1;
+  if (at != width - 1 || !is_sjis_lead(static_cast<unsigned char>(text[at]))) return text;
+  return text.substr(0, at) + ' ';
+}
+
 std::string list_line(Session& s, int p, uint8_t f, uint8_t r) {
   RecordHead head(s);
   switch (s.database_id) {
     case kMovies: {
       const std::string title = head.field(0);
       return format("%4.0d. %-45.45s (%-4.4s) [%2.2d%2.2d]\n", p,
-                    title_or_first(head, title, title + "  " + head.field(1), 45).c_str(),
-                    head.field(6).c_str(), f, r);
+                    fit(title_or_first(head, title, title + "  " + head.field(1), 45), 45).c_str(),
+                    fit(head.field(6), 4).c_str(), f, r);
     }
     case kMusic: {
       const std::string title = head.field(0);
       return format("%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
-                    title_or_first(head, title, title + " / " + head.field(1), 44).c_str(),
-                    head.field(3).c_str(), f, r);
+                    fit(title_or_first(head, title, title + " / " + head.field(1), 44), 44).c_str(),
+                    fit(head.field(3), 4).c_str(), f, r);
     }
     case kBooks: {
       const std::string title = head.field(0);
-      return format("%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
-                    title_or_first(head, title, title + " / " + head.narrowed(3), 44).c_str(),
-                    head.field(6).c_str(), f, r);
+      return format(
+          "%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
+          fit(title_or_first(head, title, title + " / " + head.narrowed(3), 44), 44).c_str(),
+          fit(head.field(6), 4).c_str(), f, r);
     }
     case kPlaces:
-      return format("%4.0d. %-42.42s %2.2s %-6.6s [%2.2d%2.2d]\n", p, head.field(0).c_str(),
-                    head.field(1).c_str(), head.field(2).c_str(), f, r);
+      return format("%4.0d. %-42.42s %2.2s %-6.6s [%2.2d%2.2d]\n", p,
+                    fit(head.field(0), 42).c_str(), fit(head.field(1), 2).c_str(),
+                    fit(head.field(2), 6).c_str(), f, r);
     case kCooking:
-      return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p, head.field(0).c_str(), f, r);
+      return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p, fit(head.field(0), 52).c_str(), f, r);
     case kTrivia: {
       const std::string title = head.field(0);
-      return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p,
-                    title_or_first(head, title, title + " (" + head.narrowed(1) + ")", 52).c_str(),
-                    f, r);
+      return format(
+          "%4.0d. %-52.52s [%2.2d%2.2d]\n", p,
+          fit(title_or_first(head, title, title + " (" + head.narrowed(1) + ")", 52), 52).c_str(),
+          f, r);
     }
     default:
       return std::string();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sjis_bytes.h"
+
 namespace veldor {
 
 void TextStream::attach(Files* files, Handle h) {
@@ -91,6 +93,21 @@ size_t TextStream::read_line(char* dest, size_t n) {
   dest[count] = '\0';
   if (count == 0 && n > 0) at_end_ = true;
   return count;
+}
+
+size_t TextStream::read_piece(char* dest, size_t n) {
+  const size_t count = read_line(dest, n);
+  if (count < n || n < 2) return count;
+  size_t at = 0;  // start of the character that holds the piece's last byte
+  while (at + 1 < count) {
+    at += is_sjis_lead(static_cast<unsigned char>(dest[at])) ? 2 : 1;
+  }
+  if (at != count - 1 || !is_sjis_lead(static_cast<unsigned char>(dest[at]))) return count;
+  // The byte was the last one taken from the buffer, as a plain byte (never part of a
+  // CR LF), so stepping back one byte puts it back.
+  --begin_;
+  dest[count - 1] = '\0';
+  return count - 1;
 }
 
 }  // namespace veldor

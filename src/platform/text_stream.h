@@ -31,6 +31,12 @@ class TextStream {
   // (or after 0x1A), which also sets the end state.
   size_t read_line(char* dest, size_t n);
 
+  // As read_line, but a full piece ends on a character boundary (counted from the piece's
+  // first byte): when its last byte would be the first byte of a double-byte Shift-JIS
+  // character, that byte stays in the stream and begins the next piece. A piece whose
+  // characters end at byte n anyway, or that ends in a line end, reads as read_line reads it.
+  size_t read_piece(char* dest, size_t n);
+
   bool at_end() const { return at_end_; }
   void clear_end() { at_end_ = false; }
 

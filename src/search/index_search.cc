@@ -117,8 +117,7 @@ void index_search(Session& s) {
       if (k == memo) {
         if (!criterion || !match) continue;
         if (s.memo.loaded != file_number + 1) load_memo_block(s, file_number);
-        memcpy(memo_text, s.memo.entry(slot), kMemoEntrySize);
-        memo_text[kMemoEntrySize] = '\0';
+        s.memo.copy_text(slot, memo_text);
         if (match_pattern(memo_text, s.form.folded[k]) == 0) match = false;
         continue;
       }

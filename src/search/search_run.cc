@@ -24,9 +24,8 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
     const char* criterion = s.form.folded[j];
     if (criterion[0] == '\0') continue;
     if (j == memo) {
-      char text[kMemoEntrySize + 1];
-      memcpy(text, s.memo.entry(slot), kMemoEntrySize);
-      text[kMemoEntrySize] = '\0';
+      char text[kMemoMaxText + 1];
+      s.memo.copy_text(slot, text);
       if (match_pattern(text, criterion) == 0) return false;
       continue;
     }

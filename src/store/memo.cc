@@ -46,22 +46,19 @@ void read_block(Files& files, Handle h, int number, char block[kMemoBlockSize]) 
   files.read_at(h, block, kMemoBlockSize, block_offset(number));
 }
 
-// Every entry ends at byte 58 at the latest, whatever a damaged file holds.
-void terminate_entries(char block[kMemoBlockSize]) {
-  for (size_t r = 0; r < 100; ++r) block[r * kMemoEntrySize + kMemoMaxText] = '\0';
-}
-
 // An entry names a block only when the block starts inside the file; anything else is a
 // damaged entry, which a save replaces and never writes through.
 bool names_block(int entry, off_t file_size) {
   return entry >= 0 && block_offset(entry) < file_size;
 }
 
-// The block number a new block gets: the largest entry that names a block, plus 1.
-int next_block_number(const int16_t directory[kMemoDirectoryEntries], off_t file_size) {
+// The block number a new block gets: the largest of all 500 entries, plus 1. Entries that
+// name blocks at or past the end of the file count too, so a new block never takes a
+// number that another data file's entry already holds.
+int next_block_number(const int16_t directory[kMemoDirectoryEntries]) {
   int largest = -1;
   for (int i = 0; i < kMemoDirectoryEntries; ++i) {
-    if (names_block(directory[i], file_size) && directory[i] > largest) largest = directory[i];
+    if (directory[i] > largest) largest = directory[i];
   }
   return largest + 1;
 }
@@ -87,6 +84,26 @@ void encode_memo_directory(const int16_t directory[kMemoDirectoryEntries],
     bytes[i * 2] = static_cast<unsigned char>(v & 0xFF);
     bytes[i * 2 + 1] = static_cast<unsigned char>(v >> 8);
   }
+}
+
+std::string_view MemoState::text(int slot) const {
+  const char* at = block + slot * kMemoEntrySize;
+  const void* zero = std::memchr(at, '\0', kMemoMaxText);
+  return {at, zero ? static_cast<size_t>(static_cast<const char*>(zero) - at) : kMemoMaxText};
+}
+
+void MemoState::copy_text(int slot, char dest[kMemoMaxText + 1]) const {
+  const std::string_view shown = text(slot);
+  std::memcpy(dest, shown.data(), shown.size());
+  dest[shown.size()] = '\0';
+}
+
+void MemoState::put_edited(int slot, std::string_view edited) {
+  if (edited.size() > kMemoMaxText) edited = edited.substr(0, kMemoMaxText);
+  if (edited == text(slot)) return;
+  char* at = entry(slot);
+  std::memcpy(at, edited.data(), edited.size());
+  at[edited.size()] = '\0';
 }
 
 void load_memo_directory(Session& s) {
@@ -122,7 +139,6 @@ void load_memo_block(Session& s, int file_number) {
       s.files.close(h);
     }
   }
-  terminate_entries(memo.block);
 }
 
 void save_memo_block(Session& s) {
@@ -152,7 +168,7 @@ void save_memo_block(Session& s) {
   int number = directory[f];
   const bool new_block = !names_block(number, file_size);
   if (new_block) {
-    number = next_block_number(directory, file_size);
+    number = next_block_number(directory);
     if (number > INT16_MAX) written = false;  // no block number left
     std::memset(fresh, 0, sizeof fresh);
   } else {
@@ -197,7 +213,6 @@ void save_memo_block(Session& s) {
   std::memcpy(memo.directory, directory, sizeof directory);
   if (written) {
     std::memcpy(memo.block, fresh, sizeof fresh);
-    terminate_entries(memo.block);
   } else {
     // The typed memo stays in memory until the block is loaded again.
     put_screen(s, texts::kMemoDiskFull);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace veldor {
 
@@ -26,6 +27,15 @@ struct MemoState {
   int edited_slot = -1;
 
   char* entry(int slot) { return block + slot * kMemoEntrySize; }
+  // The memo of an entry as it is shown and searched: its bytes up to its first zero
+  // byte, at most 58 of them. The entry's stored bytes are never changed to make it so.
+  std::string_view text(int slot) const;
+  // text(slot) and a terminating zero byte into dest.
+  void copy_text(int slot, char dest[kMemoMaxText + 1]) const;
+  // Puts an edited memo (a text of at most 58 bytes) into the entry: its bytes and a zero
+  // byte behind them; the entry's bytes behind that stay. A text equal to what the entry
+  // shows already leaves the entry as stored.
+  void put_edited(int slot, std::string_view edited);
 };
 
 // Builds the memo file name of the current database and reads its directory (every

@@ -7,6 +7,7 @@
 
 #include "browse/browse_fixture.h"
 #include "store/data_file.h"
+#include "store/memo.h"
 
 namespace veldor {
 namespace {
@@ -30,6 +31,14 @@ std::string numbered(const char* prefix, int first, int last) {
   for (int i = first; i <= last; ++i) out += prefix + std::to_string(i) + "\n";
   return out;
 }
+
+std::string times(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+const std::string kErase = "\x1b[A" + std::string(43, ' ') + "\r";
 
 std::vector<std::string> body_lines(int n) {
   std::vector<std::string> lines;
@@ -104,6 +113,10 @@ TEST_F(ReaderTest, PageBackCountsLinesFromTheRecordsStart) {
       {"second page back to the first", 40, "", numbered("L", 1, 18)},
       // a 100-byte title is two 79-byte pieces when B skips lines
       {"long field line", 40, std::string(95, 'x'), "ID\n" + numbered("L", 1, 17)},
+      // 236 bytes of DISH0x and full-width characters: pieces of 78, 78, 78 and the last
+      // character, none of them split
+      {"long field line of full-width characters", 40, "x" + times("ア", 115),
+       "ア\nCAT\nID\n" + numbered("L", 1, 15)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,36 +131,112 @@ TEST_F(ReaderTest, PageBackCountsLinesFromTheRecordsStart) {
   }
 }
 
-TEST_F(ReaderTest, RecordThatIsGoneShowsLabelsOnly) {
+// Pages of full-width body lines of 80 bytes: every piece ends before the character that
+// its 79th byte would split, so a page can end inside a line, the next page goes on with
+// that character, and B shows the first page again as it was.
+TEST_F(ReaderTest, PagesEndOnWholeCharacters) {
+  use(kCooking);
+  const std::string wide = times("ア", 40);  // 80 bytes: pieces of 78 and 2 bytes
+  std::vector<std::string> lines = {"DISH", "CAT", "ID", "S"};
+  for (int i = 0; i < 20; ++i) lines.push_back(wide);
+  write_data_file(0, {sj_record(lines)});
+  fill_hits(1);
+  run(read_hits, "\r\rB\r");
+  const std::string page1 = "S\n" + times(wide + "\n", 8) + times("ア", 39);
+  const std::string page2 = "ア\n" + times(wide + "\n", 8) + times("ア", 39);
+  const std::string& screen = console.screen;
+  EXPECT_NE(screen.find(sj(kErase + page1 + kReaderPrompt)), std::string::npos) << u8(screen);
+  EXPECT_NE(screen.find(sj(kErase + page2 + kReaderPrompt)), std::string::npos) << u8(screen);
+  EXPECT_TRUE(screen.ends_with(sj("\n【１ページ戻ります】\n\n" + page1 + kReaderPrompt)))
+      << u8(screen);
+}
+
+// A last line that reaches the end of the file, or an end-of-file mark, without a line
+// end is shown, and the record ends there; the movie year keeps all its bytes.
+TEST_F(ReaderTest, LastLineWithoutLineEndIsShown) {
   struct Case {
     const char* name;
-    int file;
-    const char* slot_text;  // header slot 0 of data file 0
+    uint8_t db;
+    std::string record;  // bytes behind the header, UTF-8
+    std::string want;    // part of the screen
   };
   const Case cases[] = {
-      {"no such data file", 7, nullptr},
-      {"offset -1", 0, "       0"},
-      {"offset beyond the file", 0, " 9999999"},
+      {"movie year at the end of the file", kMovies,
+       "T\r\nO\r\nG\r\nD\r\nC\r\nS\r\n1990", "ｽﾀｯﾌ：S\n年国：1990／\n時間：\n"},
+      {"movie year cut by an end-of-file mark", kMovies,
+       "T\r\nO\r\nG\r\nD\r\nC\r\nS\r\n1990\x1A\r\nUS\r\n", "年国：1990／\n時間：\n"},
+      {"body line at the end of the file", kCooking, "DISH\r\nCAT\r\nID\r\nB1\r\nlast",
+       kErase + "B1\nlast" + kReaderPrompt},
+      {"body line cut by an end-of-file mark", kCooking,
+       "DISH\r\nCAT\r\nID\r\nB1\r\nla\x1Ast\r\n--\r\n", kErase + "B1\nla" + kReaderPrompt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     close_data_file(s);
-    use(kCooking);
-    std::string file = testing::pack_data_file(dir, kCooking, 0, {"DISH\nCAT\nID\nBODY\n"});
+    use(c.db);
+    testing::write_raw_data_file(dir, c.db, 0, testing::raw_header({"    1001"}) + sj(c.record));
+    fill_hits(1);
+    console.screen.clear();
+    run(read_hits, "\r");
+    EXPECT_NE(console.screen.find(sj(c.want)), std::string::npos) << u8(console.screen);
+  }
+}
+
+// An entry without a zero byte shows its first 58 bytes; W on it (a full memo, so no key
+// is read) saves the block without changing a byte of the file.
+TEST_F(ReaderTest, MemoWithoutZeroByteShowsItsFirst58Bytes) {
+  use(kCooking);
+  write_data_file(0, {sj_record({"DISH", "CAT", "ID", "BODY"})});
+  fill_hits(1);
+  std::string memo_file(1000, '\xff');
+  memo_file[0] = memo_file[1] = '\0';  // data file 0: block 0
+  std::string block(6000, 'J');
+  block.replace(0, 60, std::string(60, 'M'));
+  memo_file += block;
+  dir.write("COOKMEMO.VLD", memo_file);
+  load_memo_directory(s);
+  run(read_hits, "W\rC\r");
+  const std::string shown = sj("MEMO：") + std::string(58, 'M') + "\n\n";
+  EXPECT_EQ(count_of(console.screen, shown), 2u) << u8(console.screen);
+  EXPECT_EQ(dir.read("COOKMEMO.VLD"), memo_file);
+}
+
+TEST_F(ReaderTest, RecordThatIsGoneShowsLabelsOnly) {
+  struct Case {
+    const char* name;
+    uint8_t db;
+    int file;
+    const char* slot_text;  // header slot 0 of data file 0
+    std::string fields;     // the labels, each with an empty field
+  };
+  const std::string cooking_fields = "料理：\n分類：\nＩＤ：\nMEMO：\n\n" + kRule;
+  const Case cases[] = {
+      {"no such data file", kCooking, 7, nullptr, cooking_fields},
+      {"offset -1", kCooking, 0, "       0", cooking_fields},
+      {"offset beyond the file", kCooking, 0, " 9999999", cooking_fields},
+      // the year and country line is the join alone; the free lines show nothing
+      {"movie: no such data file", kMovies, 7, nullptr,
+       "題名：\n原題：\n分野：\n監督：\n出演：\nｽﾀｯﾌ：\n年国：／\n時間：\n製作：\n媒体：\n"
+       "備考：\nＩＤ：\nMEMO：\n\n" + kRule + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    close_data_file(s);
+    use(c.db);
+    std::string file = testing::pack_data_file(dir, c.db, 0, {"DISH\nCAT\nID\nBODY\n"});
     if (c.slot_text) {
       file.replace(0, 8, c.slot_text);
-      testing::write_raw_data_file(dir, kCooking, 0, file);
+      testing::write_raw_data_file(dir, c.db, 0, file);
     }
     clear_hits(s.hits, s.largest_count);
     append_hit(s.hits, static_cast<uint8_t>(c.file), 0);
-    s.hits.owner = kCooking;
+    s.hits.owner = c.db;
     console.screen.clear();
     ended = false;
     run(read_hits, "\r");
     EXPECT_TRUE(ended);
     EXPECT_EQ(console.screen,
-              sj("\n" + kRule + "料理：\n分類：\nＩＤ：\nMEMO：\n\n" + kRule + kReaderPrompt +
-                 "\n" + "\x1b[A" + std::string(43, ' ') + "\r" + kNavPrompt))
+              sj("\n" + kRule + c.fields + kReaderPrompt + "\n" + kErase + kNavPrompt))
         << u8(console.screen);
   }
 }

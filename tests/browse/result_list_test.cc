@@ -193,18 +193,66 @@ TEST_F(TitleColumnTest, ColumnsPerDatabase) {
   }
 }
 
-TEST_F(TitleColumnTest, WidthsCountBytesEvenInsideACharacter) {
-  use(kCooking);
-  std::string title = "A";
-  for (int i = 0; i < 27; ++i) title += "あ";
-  write_data_file(0, {sj_record({title, "", ""})});
-  fill_hits(1);
-  draw_list_page(s);
-  // 52 bytes: A, 25 characters and the first byte of the 26th.
-  std::string want = "   1. A";
-  for (int i = 0; i < 25; ++i) want += sj("あ");
-  want += "\x82 [0000]\n";
-  EXPECT_TRUE(console.screen.ends_with(want)) << u8(console.screen);
+// A column whose cut would fall inside a double-byte character leaves the character out
+// and puts a space in its place; a cut on a character boundary stays as it was. Each line
+// keeps its 66 bytes.
+TEST_F(TitleColumnTest, CutsInsideACharacterLeaveItOut) {
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const std::string a30 = times("あ", 30);
+  const std::string e = "＝";  // 0x81 0x81: a second byte that is also a first-byte value
+  struct Case {
+    const char* name;
+    uint8_t db;
+    std::vector<std::string> lines;  // UTF-8 field lines
+    std::string want;                // UTF-8, the list line
+  };
+  const Case cases[] = {
+      {"movie title at 45", kMovies, {a30, "", "", "", "", "", "1990"},
+       "   1. " + times("あ", 22) + "  (1990) [0000]\n"},
+      {"movie year at 4", kMovies, {"T", "", "", "", "", "", "1９９０"},
+       "   1. T" + std::string(44, ' ') + " (1９ ) [0000]\n"},
+      {"music title at 44", kMusic, {"A" + a30, "", "", "1995"},
+       "   1. A" + times("あ", 21) + "   (1995) [0000]\n"},
+      {"music year at 4", kMusic, {"A", "", "", "1９９５"},
+       "   1. A / " + std::string(40, ' ') + "  (1９ ) [0000]\n"},
+      {"books title at 44", kBooks, {"A" + a30, "", "", "", "", "", "1990/05/01"},
+       "   1. A" + times("あ", 21) + "   (1990) [0000]\n"},
+      {"books year at 4", kBooks, {"B", "", "", "", "", "", "1９９０/05"},
+       "   1. B / " + std::string(40, ' ') + "  (1９ ) [0000]\n"},
+      {"places name at 42", kPlaces, {"A" + a30, "寺社", "京都府"},
+       "   1. A" + times("あ", 20) + "  寺 京都府 [0000]\n"},
+      {"places category at 2", kPlaces, {"P", "A寺", "京都府"},
+       "   1. P" + std::string(41, ' ') + " A  京都府 [0000]\n"},
+      {"places prefecture at 6", kPlaces, {"P", "寺社", "A京都府"},
+       "   1. P" + std::string(41, ' ') + " 寺 A京都  [0000]\n"},
+      {"cooking title at 52", kCooking, {"A" + a30},
+       "   1. A" + times("あ", 25) + "  [0000]\n"},
+      {"cooking title of second bytes in first-byte range", kCooking, {"A" + times(e, 26)},
+       "   1. A" + times(e, 25) + "  [0000]\n"},
+      {"cooking title cut on a boundary", kCooking, {times(e, 27)},
+       "   1. " + times(e, 26) + " [0000]\n"},
+      {"trivia title at 52", kTrivia, {"A" + a30, "社会"},
+       "   1. A" + times("あ", 25) + "  [0000]\n"},
+      {"trivia title and category filling 52", kTrivia, {"A" + times("あ", 22), "社会"},
+       "   1. A" + times("あ", 22) + " (社会) [0000]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use(c.db);
+    std::vector<std::string> lines = c.lines;
+    lines.resize(16);
+    write_data_file(0, {sj_record(lines)});
+    fill_hits(1);
+    console.screen.clear();
+    draw_list_page(s);
+    const std::string want = sj(c.want);
+    EXPECT_TRUE(console.screen.ends_with(want)) << u8(console.screen);
+    EXPECT_EQ(want.size(), 66u);
+  }
 }
 
 TEST_F(TitleColumnTest, MissingFileOrRecordShowsEmptyColumns) {

@@ -88,6 +88,21 @@ class MemoTest(VeldorTest):
         self.assertTrue(again.stdout.endswith(sj(self.shown(0, ''))), again.screen())
         self.assertNotIn(message, again.stdout)
 
+    def test_new_block_never_takes_a_number_another_data_file_holds(self):
+        # Data file 1's entry names block 0, which the file does not hold yet: a memo of
+        # data file 0 gets block 1 and does not show on data file 1's records.
+        self.data.pack('cooking', ''.join('DISH%d\nCAT\nID\nBODY\n--\n' % i for i in range(200)))
+        self.data.write(MEMO_FILE, struct.pack('<500h', -1, 0, *([-1] * 498)))
+        result = run('5\r3\r1\rW\rHELLO\rC\r101\r', self.data.path)
+        self.assertEqual(result.status, 0)
+        want = ('\n' + RULE + '料理：DISH100\n分類：CAT\nＩＤ：ID\nMEMO：\n\n' + RULE +
+                READER_PROMPT)
+        self.assertTrue(result.stdout.endswith(sj(want)), result.screen())
+        saved = self.data.read(MEMO_FILE)
+        self.assertEqual(len(saved), 13000)
+        self.assertEqual(struct.unpack('<2h', saved[:4]), (1, 0))
+        self.assertEqual(entry(saved, 0, block=1), b'HELLO')
+
     def test_two_programs_saving_memos_of_one_data_file(self):
         for order in ('one after the other', 'second saves while the first reads'):
             with self.subTest(order=order):

@@ -23,18 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     load_memo_directory(s);
     for (int other : {0, 99, (f + 1) % 100}) {
       load_memo_block(s, other);
-      for (int r = 0; r < 100; ++r) (void)strlen(s.memo.entry(r));
+      for (int r = 0; r < 100; ++r) (void)s.memo.text(r).size();
     }
     load_memo_block(s, f);
     const int slot = data[0] % 100 == 0 ? 0 : (data[0] * 7) % 100;
-    std::memset(s.memo.entry(slot), 'M', kMemoMaxText);
-    s.memo.entry(slot)[kMemoMaxText] = 0;
+    s.memo.put_edited(slot, std::string(kMemoMaxText, 'M'));
     s.memo.edited_slot = slot;
     save_memo_block(s);
 
     load_memo_directory(s);
     load_memo_block(s, f);
-    for (int r = 0; r < 100; ++r) (void)strlen(s.memo.entry(r));
+    for (int r = 0; r < 100; ++r) (void)s.memo.text(r).size();
   });
   fuzz::remove_file(name);
   return 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sjis_bytes.h"
 #include "support/temp_dir.h"
 
 namespace veldor {
@@ -12,8 +13,9 @@ namespace {
 
 using testing::TempDir;
 
-// Reads the whole stream with lines of at most n bytes.
-std::vector<std::string> read_lines(const std::string& bytes, size_t n) {
+// Reads the whole stream with lines of at most n bytes (read_piece: ending on character
+// boundaries).
+std::vector<std::string> read_lines(const std::string& bytes, size_t n, bool pieces = false) {
   TempDir dir;
   dir.write("T.IDX", bytes);
   auto files = make_posix_files();
@@ -22,7 +24,7 @@ std::vector<std::string> read_lines(const std::string& bytes, size_t n) {
   stream.attach(files.get(), h);
   std::vector<std::string> lines;
   std::vector<char> dest(n + 1);
-  while (size_t got = stream.read_line(dest.data(), n)) {
+  while (size_t got = pieces ? stream.read_piece(dest.data(), n) : stream.read_line(dest.data(), n)) {
     EXPECT_EQ(dest[got], '\0');
     lines.emplace_back(dest.data(), got);
     if (lines.size() > 10000) break;
@@ -126,6 +128,78 @@ std::vector<std::string> lines_literally(const std::string& bytes, size_t n) {
   return lines;
 }
 
+// Pieces by the literal rule: lines as above, but a full piece whose last byte begins a
+// double-byte character (walking the piece from its first byte) gives that byte to the next.
+std::vector<std::string> pieces_literally(const std::string& bytes, size_t n) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (const std::string& line : lines_literally(bytes, std::string::npos)) {
+    for (char c : line) {
+      piece += c;
+      if (c == '\n') {
+        pieces.push_back(piece);
+        piece.clear();
+      } else if (piece.size() == n) {
+        size_t at = 0;
+        bool split = false;
+        while (at < piece.size()) {
+          const bool lead = is_sjis_lead(static_cast<unsigned char>(piece[at]));
+          split = lead && at + 1 == piece.size();
+          at += lead ? 2 : 1;
+        }
+        std::string rest;
+        if (split && n >= 2) {
+          rest = piece.substr(n - 1);
+          piece.pop_back();
+        }
+        pieces.push_back(piece);
+        piece = rest;
+      }
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+TEST(TextStream, PiecesEndOnCharacterBoundaries) {
+  using Lines = std::vector<std::string>;
+  const std::string a = "\x83\x41";      // ア
+  const std::string eq = "\x81\x81";     // ＝, whose second byte is also a first-byte value
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t n;
+    Lines pieces;
+  };
+  const Case cases[] = {
+      {"79th byte a first byte", times(a, 40) + "\r\n", 79, {times(a, 39), a + "\n"}},
+      {"79th byte a second byte", "x" + times(a, 39) + "yz\r\n", 79,
+       {"x" + times(a, 39), "yz\n"}},
+      {"79th byte ASCII", std::string(80, 'x') + "\r\n", 79, {std::string(79, 'x'), "x\n"}},
+      {"79th byte a second byte in first-byte range", "x" + times(a, 38) + eq + "y\r\n", 79,
+       {"x" + times(a, 38) + eq, "y\n"}},
+      {"79th byte half-width katakana", std::string(78, 'x') + "\xb1\xb2\r\n", 79,
+       {std::string(78, 'x') + "\xb1", "\xb2\n"}},
+      {"line end as the 79th byte", times(a, 39) + "\r\n", 79, {times(a, 39) + "\n"}},
+      {"lone first byte before the line end", std::string(78, 'x') + "\x83\r\n", 79,
+       {std::string(78, 'x'), "\x83\n"}},
+      {"every piece of a long line", times(a, 80), 79, {times(a, 39), times(a, 39), times(a, 2)}},
+      {"field pieces", "x" + times(a, 500), 999, {"x" + times(a, 499), a}},
+      {"the last piece at the end of the file", std::string(78, 'x') + "\x83", 79,
+       {std::string(78, 'x'), "\x83"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_lines(c.bytes, c.n, true), c.pieces);
+    EXPECT_EQ(pieces_literally(c.bytes, c.n), c.pieces);
+  }
+}
+
 TEST(TextStream, EqualsTheByteRuleOnRandomFiles) {
   // Files of up to three buffer loads with few kinds of bytes, so that CR, LF and the
   // end mark fall on every position, at buffer boundaries and at line limits.
@@ -146,6 +220,31 @@ TEST(TextStream, EqualsTheByteRuleOnRandomFiles) {
     }
     for (size_t n : {size_t{2}, size_t{7}, size_t{1001}, size_t{5000}})
       ASSERT_EQ(read_lines(bytes, n), lines_literally(bytes, n)) << "n " << n;
+  }
+}
+
+TEST(TextStream, PiecesEqualTheCharacterRuleOnRandomFiles) {
+  // Shift-JIS text of one- and two-byte characters, stray first bytes and line ends, over
+  // several buffer loads, so that pieces end on every kind of byte and at buffer edges.
+  const char* const kinds[] = {"x", "\xb1", "\x83\x41", "\x81\x81", "\xe0\x9f", "\x83",
+                               "\r\n", "\n", "\r"};
+  uint32_t state = 5;
+  auto next = [&state](uint32_t m) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % m;
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string bytes;
+    const size_t size = next(3 * 4096 + 10);
+    const uint32_t line_ends = trial % 2 == 0 ? 60 : 3000;
+    while (bytes.size() < size) {
+      const uint32_t pick = next(line_ends);
+      bytes += pick < 3 ? kinds[6 + pick] : kinds[next(trial % 4 == 0 ? 6 : 5)];
+    }
+    if (trial % 5 == 0) bytes[bytes.size() / 2] = '\x1A';
+    for (size_t n : {size_t{2}, size_t{7}, size_t{79}, size_t{999}, size_t{5000}})
+      ASSERT_EQ(read_lines(bytes, n, true), pieces_literally(bytes, n)) << "n " << n;
   }
 }
 

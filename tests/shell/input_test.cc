@@ -135,6 +135,8 @@ TEST_F(InputTest, ReadLineEditsDoubleByteAwareAndStopsAt58Bytes) {
        "x" + a + "\b\b  \b\b\n", 0},
       {"single-byte after a double-byte", "", a + "b\b\b\r", "", a + "b\b  \b\b\b\b  \b\b\n", 0},
       {"half-width katakana is one byte", "", "\xb1\b\r", "", "\xb1\b  \b\b\n", 0},
+      {"backspace after a lone first byte removes it alone", "", "x\x83\by\r", "xy",
+       "x\x83\b  \b\by\n", 0},
       {"58th byte ends input at once", "", a57 + "bcd", a57 + "b", a57 + "b", 2},
       {"character ending at byte 58", "", "a" + std::string(55, 'a') + a + "x",
        std::string(56, 'a') + a, std::string(56, 'a') + a, 1},

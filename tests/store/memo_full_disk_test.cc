@@ -51,7 +51,7 @@ Memos read_back(const TempDir& dir) {
   for (int f : {0, 3, 7}) {
     load_memo_block(s, f);
     for (int r = 0; r < 100; ++r) {
-      if (s.memo.entry(r)[0] != '\0') memos[{f, r}] = s.memo.entry(r);
+      if (!s.memo.text(r).empty()) memos[{f, r}] = s.memo.text(r);
     }
   }
   return memos;

@@ -142,7 +142,8 @@ TEST_F(MemoTest, DirectoryReadsMissingShortAndDamagedFiles) {
       {"negative entry", directory_bytes({{0, -7}}) + memo_block, 0, ""},
       {"entry beyond the file", directory_bytes({{0, 9}}) + memo_block, 0, ""},
       {"short block", directory_bytes({{0, 0}}) + memo_block.substr(0, 250), 0, "memo"},
-      {"entry without terminator", directory_bytes({{0, 0}}) + std::string(kMemoBlockSize, 'Z'), 0,
+      {"entry without a zero byte: its first 58 bytes",
+       directory_bytes({{0, 0}}) + std::string(kMemoBlockSize, 'Z'), 0,
        "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
   };
   for (const Case& c : cases) {
@@ -158,7 +159,10 @@ TEST_F(MemoTest, DirectoryReadsMissingShortAndDamagedFiles) {
       for (int16_t e : t.memo.directory) ASSERT_EQ(e, -1);
     }
     load_memo_block(t, c.f);
-    EXPECT_EQ(std::string(t.memo.entry(4)), c.want_memo);
+    EXPECT_EQ(t.memo.text(4), c.want_memo);
+    char copied[kMemoMaxText + 1];
+    t.memo.copy_text(4, copied);
+    EXPECT_EQ(std::string(copied), c.want_memo);
     for (int r = 0; r < 100; ++r) {
       if (r != 4) {
         ASSERT_EQ(t.memo.entry(r)[0], c.file.find('Z') == std::string::npos ? '\0' : 'Z');
@@ -175,12 +179,17 @@ TEST_F(MemoTest, SaveReplacesDamagedEntriesAndNeverWritesThroughThem) {
     int want_block;
   };
   const std::string block0 = block_with(0, "zero");
+  // A new block gets the largest of all 500 entries plus 1, also when that entry names a
+  // block at or past the end of the file: no two data files ever share a block number.
   const Case cases[] = {
-      // Block 9 lies beyond the file: a new block follows the last real one.
-      {"entry beyond the file", directory_bytes({{0, 9}, {1, 0}}) + block0, 13000, 1},
+      {"own entry beyond the file", directory_bytes({{0, 9}, {1, 0}}) + block0, 67000, 10},
       {"negative entry", directory_bytes({{0, -7}, {1, 0}}) + block0, 13000, 1},
+      {"another entry past the end", directory_bytes({{1, 0}}), 13000, 1},
+      {"an entry beyond data file 99", directory_bytes({{250, 2}, {1, 0}}) + block0, 25000, 3},
       // A directory cut short reads -1 behind its end and is written whole first.
-      {"short directory", directory_bytes({{1, 5}}).substr(0, 10), 7000, 0},
+      {"short directory", directory_bytes({{1, 5}}).substr(0, 10), 43000, 6},
+      // An entry the read delivers only in part is -1, not half a number.
+      {"directory cut inside an entry", directory_bytes({{1, 5}}).substr(0, 3), 7000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +207,78 @@ TEST_F(MemoTest, SaveReplacesDamagedEntriesAndNeverWritesThroughThem) {
     EXPECT_EQ(file.substr(1000 + 6000 * c.want_block), block_with(2, "new"));
     EXPECT_EQ(entry_on_disk(file, 2), -1);
     EXPECT_EQ(con.screen, "");
+  }
+}
+
+// Loading keeps every stored byte: entries without a zero byte, and bytes behind an
+// entry's zero byte. A save writes the file back as it was with only the edited entry put
+// in; an edit that leaves the memo as shown leaves its entry as stored.
+TEST_F(MemoTest, SavesChangeNoBytesButTheEditedEntry) {
+  std::string block0, block1;
+  for (int r = 0; r < 100; ++r) {
+    const char c = static_cast<char>('A' + r % 26);
+    std::string entry(kMemoEntrySize, c);  // no zero byte at all
+    if (r % 3 == 1) entry[5] = '\0';       // a short memo, stale bytes behind it
+    if (r % 3 == 2) entry[kMemoMaxText] = '\0';
+    block0 += entry;
+    block1 += std::string(kMemoEntrySize, static_cast<char>(0x80 + r));
+  }
+  int16_t directory[kMemoDirectoryEntries];
+  for (int i = 0; i < kMemoDirectoryEntries; ++i) directory[i] = static_cast<int16_t>(-1 - i % 7);
+  directory[0] = 1;
+  directory[4] = 0;
+  unsigned char directory_file[kMemoDirectorySize];
+  encode_memo_directory(directory, directory_file);
+  const std::string original =
+      std::string(reinterpret_cast<char*>(directory_file), sizeof directory_file) + block1 +
+      block0 + "tail";
+  dir.write(kMemoFile, original);
+
+  ScriptedConsole con;
+  Session t(con, *files);
+  use(t);
+  load_memo_block(t, 4);
+  EXPECT_EQ(std::string(t.memo.block, kMemoBlockSize), block1);
+  load_memo_block(t, 0);
+  EXPECT_EQ(std::string(t.memo.block, kMemoBlockSize), block0);  // nothing changed in memory
+  unsigned char loaded_directory[kMemoDirectorySize];
+  encode_memo_directory(t.memo.directory, loaded_directory);
+  EXPECT_EQ(std::memcmp(loaded_directory, directory_file, sizeof directory_file), 0);
+  EXPECT_EQ(t.memo.text(0), std::string(kMemoMaxText, 'A'));
+  EXPECT_EQ(t.memo.text(1), "BBBBB");
+  EXPECT_EQ(t.memo.text(2), std::string(kMemoMaxText, 'C'));
+
+  struct Edit {
+    const char* name;
+    int slot;
+    std::string text;
+    bool changes;  // the edited entry differs from its stored bytes afterwards
+  };
+  const Edit edits[] = {
+      {"unchanged memo without a zero byte", 3, std::string(kMemoMaxText, 'D'), false},
+      {"unchanged short memo", 4, "EEEEE", false},
+      {"new text", 6, "new", true},
+      {"new text of 58 bytes", 7, std::string(kMemoMaxText, 'z'), true},
+  };
+  std::string want = original;
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    t.memo.put_edited(e.slot, e.text);
+    t.memo.edited_slot = e.slot;
+    save_memo_block(t);
+    EXPECT_EQ(con.screen, "");
+    const size_t at = kMemoDirectorySize + kMemoBlockSize + e.slot * kMemoEntrySize;
+    const std::string file = dir.read(kMemoFile);
+    ASSERT_EQ(file.size(), original.size());
+    if (e.changes) {
+      EXPECT_EQ(file.substr(at, e.text.size() + 1), e.text + std::string(1, '\0'));
+      // the entry's bytes behind its new zero byte stay as they were
+      EXPECT_EQ(file.substr(at + e.text.size() + 1, kMemoEntrySize - e.text.size() - 1),
+                want.substr(at + e.text.size() + 1, kMemoEntrySize - e.text.size() - 1));
+      want.replace(at, kMemoEntrySize, file.substr(at, kMemoEntrySize));
+    }
+    EXPECT_EQ(file, want);
+    EXPECT_EQ(t.memo.text(e.slot), e.text);
   }
 }
 
