@@ -42,12 +42,14 @@ struct MemoState {
 // entry -1 when the file is missing, and behind a short read). Forgets the loaded block.
 void load_memo_directory(Session& s);
 // Makes the block of data file `file_number` (0..99) the loaded one: all zero bytes, then
-// filled from the file when the directory names a block. Damaged entries give empty memos.
+// filled from the file when the directory names a block, every byte as stored. Damaged
+// directory entries give empty memos.
 void load_memo_block(Session& s, int file_number);
 // Writes the edited entry of the loaded block into the memo file, under an exclusive lock,
-// creating the file and assigning a block as needed. A short write shows the disk-full
-// message and waits for a key; a new block's directory entry is withdrawn, a rewritten
-// block gets its old bytes back (withdrawn only when that fails too).
+// creating the file and assigning a block as needed (numbered one more than the largest
+// directory entry). A short write shows the disk-full message and waits for a key; a new
+// block's directory entry is withdrawn, a rewritten block gets its old bytes back
+// (withdrawn only when that fails too).
 void save_memo_block(Session& s);
 
 // Directory bytes (little-endian) to entries and back; missing bytes read as -1.
