@@ -38,6 +38,10 @@ class Setup(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix='veldor-setup-')
         os.chmod(self.tmp, 0o755)
         self.log = os.path.join(self.tmp, 'sudo.log')
+        # A copy that nobody can read wherever the checkout is (a home directory, say).
+        self.setup = os.path.join(self.tmp, 'setup.sh')
+        shutil.copy(SETUP, self.setup)
+        os.chmod(self.setup, 0o755)
 
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
@@ -56,7 +60,7 @@ class Setup(unittest.TestCase):
             os.chmod(fake, 0o755)
             open(self.log, 'w').close()
             os.chmod(self.log, 0o666)
-        return subprocess.run([BASH, SETUP, profile], capture_output=True, text=True,
+        return subprocess.run([BASH, self.setup, profile], capture_output=True, text=True,
                               env={'PATH': bin_dir}, preexec_fn=unprivileged(), timeout=30)
 
     def test_profiles(self):
