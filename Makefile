@@ -2,10 +2,13 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 CMAKE   ?= cmake
+# Installs the Debian packages a target needs when they are missing (nothing when present).
+SETUP   ?= tools/setup.sh
 
 .PHONY: all run test bench fuzz install clean
 
 all:
+	@$(SETUP) build
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOR_TESTS=OFF
 	$(CMAKE) --build build -j $(JOBS)
 
@@ -15,6 +18,7 @@ run: all
 
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 test:
+	@$(SETUP) test
 	$(CMAKE) -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVELDOR_SANITIZE=ON -DVELDOR_TESTS=ON
 	$(CMAKE) --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
@@ -28,6 +32,7 @@ fuzz:
 # Installs veldor, veldor-data and their manual pages under PREFIX (make install
 # PREFIX=$HOME/.local); DESTDIR stages the tree elsewhere, as packagers do.
 install:
+	@$(SETUP) build
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOR_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	$(CMAKE) --build build -j $(JOBS)
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install build --prefix "$(PREFIX)"

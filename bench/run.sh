@@ -16,19 +16,7 @@ DATA="${BENCH_DATA:-$BUILD/bench-data}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Peers (ripgrep, sqlite3), hyperfine and GNU time from Debian, installed only when missing.
-missing=""
-command -v rg >/dev/null 2>&1 || missing="$missing ripgrep"
-command -v sqlite3 >/dev/null 2>&1 || missing="$missing sqlite3"
-command -v hyperfine >/dev/null 2>&1 || missing="$missing hyperfine"
-[ -x /usr/bin/time ] || missing="$missing time"
-if [ -n "$missing" ]; then
-  echo "installing:$missing"
-  if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
-  $SUDO apt-get update -qq
-  # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
-fi
-command -v hyperfine >/dev/null 2>&1 || { echo "hyperfine is needed" >&2; exit 1; }
+tools/setup.sh bench
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVELDOR_TESTS=OFF -DVELDOR_SANITIZE=OFF >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target veldor veldor-data
