@@ -96,7 +96,8 @@ class DataToolTest(unittest.TestCase):
             ('character without a CP932 form', cooking('a') + '寿司\n和\nID\n絵文字\U0001F600\n--\n',
              'src.txt:9: character U+1F600 has no Shift-JIS (CP932) form'),
             ('invalid UTF-8', cooking('a').encode() + b'\xff\xfe\n\n\n--\n', 'src.txt:6: invalid UTF-8'),
-            ('line over 998 bytes', cooking('a', 'あ' * 499 + 'x'), 'src.txt:4: line of 999 bytes'),
+            ('field line over 998 bytes', cooking('あ' * 499 + 'x'),
+             'src.txt:1: field line of 999 bytes in Shift-JIS (at most 998)'),
             ('record of 50000 bytes', cooking('a') + big_record,
              'src.txt:6: record of 50018 bytes in Shift-JIS (at most 49999)'),
             ('missing terminator', cooking('a') + '寿司\n和\nID\n本文\n',
@@ -115,7 +116,8 @@ class DataToolTest(unittest.TestCase):
                 self.assertIn(b'no data file written', r.stderr)
                 self.assertEqual(os.listdir(out), [])
 
-    def test_short_records_are_packed_with_a_warning(self):
+    def test_short_records_are_warned_about_by_pack_and_check(self):
+        # The program reads the missing lines as empty ones: a warning, status 0, in both.
         out = self.out()
         r = tool('pack', '--db', 'cooking', self.source('寿司\n和\n--\n--\n' + cooking('a')), '-o', out)
         self.assertEqual(r.returncode, 0)
@@ -123,9 +125,11 @@ class DataToolTest(unittest.TestCase):
                       b'have 3 field and free lines', r.stderr)
         self.assertIn(b'src.txt:4: warning: record of 0 lines', r.stderr)
         r = tool('check', out)
-        self.assertEqual(r.returncode, 1)
-        self.assertIn(b'COOK0000.VLD: slot 0: record with fewer lines than its field and free '
-                      b'lines\nCOOK0000.VLD: slot 1: record with fewer', r.stdout)
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(r.stdout, b'COOK0000.VLD: slot 0: warning: record with fewer lines than its '
+                         b'field and free lines\nCOOK0000.VLD: slot 1: warning: record with fewer '
+                         b'lines than its field and free lines\n'
+                         b'1 data files checked, 0 with faults, 0 faults, 2 warnings\n')
         data = read(os.path.join(out, 'COOK0000.VLD'))
         want = '寿司\r\n和\r\n--\r\n--\r\na\r\n'.encode('cp932')
         self.assertEqual(data[1000:1000 + len(want)], want)
@@ -196,7 +200,7 @@ class DataToolTest(unittest.TestCase):
                      'COOK0002.VLD: slot 2: offset slot pointing nowhere',
                      'COOK0003.VLD: slot 0: offset slot running into the next slot',
                      'COOK0004.VLD: slot 5 line 4: record without terminator line "--"',
-                     'COOK0005.VLD: slot 99 line 1: line longer than 998 bytes',
+                     'COOK0005.VLD: slot 99 line 1: field line longer than 998 bytes',
                      '6 data files checked, 5 with faults']:
             self.assertIn(line, report)
         self.assertNotIn('COOK0000.VLD', report)
@@ -210,7 +214,7 @@ class DataToolTest(unittest.TestCase):
         r = tool('pack', '--db', 'cooking', self.source(r.stdout, 'unpacked.txt'), '-o', again)
         self.assertEqual(r.returncode, 1)  # only the line of 999 bytes is refused
         self.assertIn(b'unpacked.txt:', r.stderr)
-        self.assertEqual(r.stderr.count(b'line of 999 bytes'), 1)
+        self.assertEqual(r.stderr.count(b'field line of 999 bytes'), 1)
         self.assertEqual(r.stderr.count(b'\n'), 2)
 
     def test_generator_is_deterministic_and_well_formed(self):

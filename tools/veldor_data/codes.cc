@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/sjis_bytes.h"
 #include "search/code_lists_texts.h"
 #include "search/text.h"
 #include "store/catalogue.h"
@@ -59,6 +60,19 @@ bool in_list(const CodeListUse& list, const std::string& folded_name) {
   return false;
 }
 
+// A name as a message shows it: whole when short, else its first characters and "...".
+std::string shown_name(std::string_view sjis) {
+  constexpr size_t kShown = 40;
+  if (sjis.size() <= kShown) return sjis_to_utf8(sjis);
+  size_t cut = 0;
+  while (cut < kShown) {
+    const size_t next = cut + (is_sjis_lead(static_cast<unsigned char>(sjis[cut])) ? 2 : 1);
+    if (next > kShown) break;
+    cut = next;
+  }
+  return sjis_to_utf8(sjis.substr(0, cut)) + "...";
+}
+
 std::string list_names(const CodeListUse& list) {
   std::string out;
   for (int code = 1; code <= list.size; ++code) {
@@ -102,7 +116,7 @@ std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_
       const std::string name_folded = folded(name);
       if (!name_folded.empty() && !in_list(list, name_folded)) {
         warnings.emplace_back(
-            list.line, "warning: " + sjis_to_utf8(name) + " is not a " +
+            list.line, "warning: " + shown_name(name) + " is not a " +
                            kRecordLayouts[database_id].name + " " + list.what +
                            ", so no search by code finds it; the " + list.what + " names are " +
                            list_names(list));

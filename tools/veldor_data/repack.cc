@@ -54,9 +54,9 @@ Repack::~Repack() {
   files_.close(memo_handle_);
 }
 
-bool Repack::read_data_file(int number, std::string& bytes) {
+bool Repack::read_data_file(int number, bool as_written, std::string& bytes) {
   const auto it = written_.find(number);
-  if (it != written_.end()) {
+  if (as_written && it != written_.end()) {
     bytes = it->second;
     return true;
   }
@@ -126,7 +126,7 @@ bool Repack::plan(bool drop_memos) {
     for (const Memo& m : memos_) any = any || m.file == file;
     if (!any) continue;
     std::string bytes;
-    if (!read_data_file(file, bytes)) return false;
+    if (!read_data_file(file, false, bytes)) return false;
     int32_t offsets[kRecordsPerFile];
     parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
     for (Memo& m : memos_) {
@@ -174,7 +174,7 @@ bool Repack::plan(bool drop_memos) {
   for (const IndexCheck& index : indexes) needs_pass = needs_pass || !index.stale;
   for (size_t j = 0; needs_pass && j < numbers.size(); ++j) {
     std::string bytes;
-    if (!read_data_file(numbers[j], bytes)) return false;
+    if (!read_data_file(numbers[j], true, bytes)) return false;
     if (!places.empty()) {
       int32_t offsets[kRecordsPerFile];
       parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);

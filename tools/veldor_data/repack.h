@@ -49,7 +49,8 @@ class Repack {
   };
 
   [[nodiscard]] bool read_memos();
-  [[nodiscard]] bool read_data_file(int number, std::string& bytes);
+  // Data file `number` as the pack writes it (as_written) or as the directory holds it.
+  [[nodiscard]] bool read_data_file(int number, bool as_written, std::string& bytes);
   std::string memo_text(const Memo& m) const;
 
   Files& files_;
