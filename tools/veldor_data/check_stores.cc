@@ -69,60 +69,57 @@ std::vector<std::string> memo_faults(const std::string& bytes) {
   return faults;
 }
 
-// The first index line (1-based line of the file) that differs from the field lines of
-// the data files `numbers` (in ascending order), and how many differ.
-struct LineMismatch {
+// An index file whose form is sound, waiting for its lines to be compared with the
+// data files: how many differ, and the first (1-based line of the file, record) that does.
+struct IndexComparison {
+  size_t report;  // its entry in the report
+  int field;
+  std::vector<std::string> lines;  // without their CR LF
   long differing = 0;
   size_t first_line = 0;
   int first_file = 0;
   int first_slot = 0;
 };
 
-LineMismatch compare_index_lines(Files& files, const std::string& dir, const char* prefix,
-                                 const std::vector<int>& numbers, int field,
-                                 const std::vector<std::string_view>& lines,
-                                 std::vector<std::string>* faults) {
-  LineMismatch m;
+// One pass over the data files `numbers` (in ascending order, as index lines follow them)
+// for all the index files of a database; a data file that cannot be read leaves them
+// uncompared. Adds the faults to their report entries.
+void compare_index_lines(Files& files, const std::string& dir, const char* prefix,
+                         const std::vector<int>& numbers, std::vector<IndexComparison>& indexes,
+                         std::vector<std::vector<std::string>>& report) {
   for (size_t j = 0; j < numbers.size(); ++j) {
     std::string bytes;
     const std::string name = data_file_name(prefix, numbers[j]);
     if (!read_whole_file(files, files.resolve(dir, name), bytes)) {
-      faults->push_back("not compared: " + name + " cannot be read");
-      return m;
+      for (const IndexComparison& index : indexes) {
+        report[index.report].push_back("not compared: " + name + " cannot be read");
+      }
+      return;
     }
-    const std::vector<std::string> want =
-        index_lines_of_data_file(bytes, static_cast<uint16_t>(field - 1));
-    for (size_t r = 0; r < want.size(); ++r) {
-      const size_t at = 1 + j * kRecordsPerFile + r;
-      if (at < lines.size() && lines[at] == want[r]) continue;
-      if (m.differing++ == 0) {
-        m.first_line = at + 1;
-        m.first_file = numbers[j];
-        m.first_slot = static_cast<int>(r);
+    for (IndexComparison& index : indexes) {
+      const std::vector<std::string> want =
+          index_lines_of_data_file(bytes, static_cast<uint16_t>(index.field - 1));
+      for (size_t r = 0; r < want.size(); ++r) {
+        const size_t at = 1 + j * kRecordsPerFile + r;
+        if (index.lines[at] == want[r]) continue;
+        if (index.differing++ == 0) {
+          index.first_line = at + 1;
+          index.first_file = numbers[j];
+          index.first_slot = static_cast<int>(r);
+        }
       }
     }
   }
-  return m;
-}
-
-// Faults of the index file of `field`, for a database of the data files `numbers`.
-std::vector<std::string> index_faults(Files& files, const std::string& dir, const char* prefix,
-                                      const std::vector<int>& numbers, int field,
-                                      const std::string& bytes) {
-  std::vector<std::string> faults;
-  const long records = static_cast<long>(numbers.size() * kRecordsPerFile);
-  const std::vector<std::string_view> lines = index_file_lines(bytes, records, &faults);
-  if (!faults.empty()) return faults;
-  const LineMismatch m = compare_index_lines(files, dir, prefix, numbers, field, lines, &faults);
-  if (m.differing > 0) {
+  for (const IndexComparison& index : indexes) {
+    if (index.differing == 0) continue;
     char text[200];
     std::snprintf(text, sizeof text,
                   "%ld lines differ from field line %d of their records (the first: line %zu, "
                   "for [%02d%02d]); stale: delete it and build it again",
-                  m.differing, field, m.first_line, m.first_file, m.first_slot);
-    faults.push_back(text);
+                  index.differing, index.field, index.first_line, index.first_file,
+                  index.first_slot);
+    report[index.report].push_back(text);
   }
-  return faults;
 }
 
 }  // namespace
@@ -136,6 +133,10 @@ long check_memo_and_index_files(Files& files, const std::string& dir,
     for (int n = 0; n <= kLastFileNumber; ++n) {
       if (files.regular_exists(dir, data_file_name(prefix.c_str(), n))) numbers.push_back(n);
     }
+    const long records = static_cast<long>(numbers.size() * kRecordsPerFile);
+    std::vector<std::string> reported;               // file names, in listing order
+    std::vector<std::vector<std::string>> report;    // their faults
+    std::vector<IndexComparison> indexes;
     for (const std::string& name : names) {
       const std::string up = upper(name);
       std::vector<std::string> faults;
@@ -154,15 +155,25 @@ long check_memo_and_index_files(Files& files, const std::string& dir,
           ours = true;
           if (!read_whole_file(files, dir + name, bytes)) {
             faults.push_back("cannot be read");
-          } else {
-            faults = index_faults(files, dir, prefix.c_str(), numbers, field, bytes);
+            continue;
+          }
+          const std::vector<std::string_view> lines = index_file_lines(bytes, records, &faults);
+          if (faults.empty()) {
+            indexes.push_back({report.size(), field, {lines.begin(), lines.end()}});
           }
         }
       }
       if (!ours) continue;
       ++*checked;
-      for (const std::string& fault : faults) std::printf("%s: %s\n", name.c_str(), fault.c_str());
-      fault_count += static_cast<long>(faults.size());
+      reported.push_back(name);
+      report.push_back(std::move(faults));
+    }
+    if (!indexes.empty()) compare_index_lines(files, dir, prefix.c_str(), numbers, indexes, report);
+    for (size_t i = 0; i < reported.size(); ++i) {
+      for (const std::string& fault : report[i]) {
+        std::printf("%s: %s\n", reported[i].c_str(), fault.c_str());
+      }
+      fault_count += static_cast<long>(report[i].size());
     }
   }
   return fault_count;

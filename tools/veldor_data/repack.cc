@@ -37,8 +37,7 @@ std::string first_line(const std::string& record) {
 struct IndexCheck {
   std::string name;
   int field;
-  std::string bytes;
-  std::vector<std::string_view> lines;
+  std::vector<std::string> lines;  // without their CR LF
   bool stale = false;
 };
 
@@ -152,13 +151,15 @@ bool Repack::plan(bool drop_memos) {
   std::vector<IndexCheck> indexes;
   const long records = static_cast<long>(numbers.size() * kRecordsPerFile);
   for (int field = 1; field < kDatabaseTable[id_].field_count && field < 16; ++field) {
-    IndexCheck index{index_file_name(prefix, field), field, {}, {}};
+    IndexCheck index{index_file_name(prefix, field), field, {}};
     if (!files_.regular_exists(dir_, index.name)) continue;
-    if (!read_whole_file(files_, files_.resolve(dir_, index.name), index.bytes)) {
+    std::string bytes;
+    if (!read_whole_file(files_, files_.resolve(dir_, index.name), bytes)) {
       index.stale = true;  // unreadable: it cannot be shown to match
     } else {
       std::vector<std::string> faults;
-      index.lines = index_file_lines(index.bytes, records, &faults);
+      const std::vector<std::string_view> lines = index_file_lines(bytes, records, &faults);
+      index.lines.assign(lines.begin(), lines.end());
       index.stale = !faults.empty();
     }
     indexes.push_back(std::move(index));
