@@ -1,20 +1,23 @@
 # Packs every data/<db>*.txt source into OUT with veldor-data. A source named
 # movies-0.txt (or movies.txt) is packed starting at file number 0; movies-5.txt at 5.
-# Data files of an earlier packing are replaced; memo and index files stay, so memos
-# written while trying the program survive a rebuild.
-file(GLOB old_data_files ${OUT}/*.VLD)
-foreach(old ${old_data_files})
-  get_filename_component(old_name ${old} NAME)
-  if(old_name MATCHES "^(MOVI|MUS_|BOOK|TAMB|COOK|ZATU)[0-9][0-9][0-9][0-9]\\.VLD$")
-    file(REMOVE ${old})
-  endif()
-endforeach()
+# Data files that no source makes any more are removed first; the others are packed over,
+# so the memos written while trying the program stay with their records (a memo whose
+# record changed is dropped, with a message) and index files that no longer match the
+# data are removed.
+set(prefix_movies MOVI)
+set(prefix_music MUS_)
+set(prefix_books BOOK)
+set(prefix_places TAMB)
+set(prefix_cooking COOK)
+set(prefix_trivia ZATU)
 
 file(GLOB sources ${SRC}/*.txt)
+set(packs "")
+set(expected "")
 foreach(source ${sources})
   get_filename_component(stem ${source} NAME_WE)
   string(REGEX MATCH "^([a-z]+)(-([0-9]+))?$" matched ${stem})
-  if(NOT matched)
+  if(NOT matched OR NOT DEFINED prefix_${CMAKE_MATCH_1})
     continue()
   endif()
   set(db ${CMAKE_MATCH_1})
@@ -22,7 +25,36 @@ foreach(source ${sources})
   if(first STREQUAL "")
     set(first 0)
   endif()
-  execute_process(COMMAND ${TOOL} pack --db ${db} --first ${first} ${source} -o ${OUT}
+  list(APPEND packs "${db}|${first}|${source}")
+  # One data file per 100 records; a record ends with a line beginning with "--".
+  file(STRINGS ${source} terminators REGEX "^--")
+  list(LENGTH terminators records)
+  math(EXPR last "${first} + (${records} + 99) / 100 - 1")
+  foreach(number RANGE ${first} ${last})
+    string(LENGTH "${number}" digits)
+    math(EXPR pad "4 - ${digits}")
+    string(REPEAT "0" ${pad} zeros)
+    list(APPEND expected "${prefix_${db}}${zeros}${number}.VLD")
+  endforeach()
+endforeach()
+
+file(GLOB old_data_files ${OUT}/*.VLD)
+foreach(old ${old_data_files})
+  get_filename_component(old_name ${old} NAME)
+  if(old_name MATCHES "^(MOVI|MUS_|BOOK|TAMB|COOK|ZATU)[0-9][0-9][0-9][0-9]\\.VLD$")
+    list(FIND expected ${old_name} kept)
+    if(kept EQUAL -1)
+      file(REMOVE ${old})
+    endif()
+  endif()
+endforeach()
+
+foreach(pack ${packs})
+  string(REPLACE "|" ";" fields "${pack}")
+  list(GET fields 0 db)
+  list(GET fields 1 first)
+  list(GET fields 2 source)
+  execute_process(COMMAND ${TOOL} pack --db ${db} --first ${first} --drop-memos ${source} -o ${OUT}
                   RESULT_VARIABLE rc OUTPUT_QUIET)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "packing ${source} failed")

@@ -36,8 +36,13 @@ class Console {
   [[noreturn]] virtual void exit_process(int status) = 0;
 };
 
+// Which encoding keys and screen use. kAuto: UTF-8 for a terminal whose locale uses it
+// (keys when standard input is one, screen when standard output is one), Shift-JIS
+// otherwise. kUtf8 and kShiftJis: that encoding, terminal or not.
+enum class ConsoleEncoding { kAuto, kUtf8, kShiftJis };
+
 // The console of the real process: standard input and output, termios, signals, iconv.
 // Call once, at start-up, before any output.
-std::unique_ptr<Console> make_posix_console();
+std::unique_ptr<Console> make_posix_console(ConsoleEncoding encoding = ConsoleEncoding::kAuto);
 
 }  // namespace veldor

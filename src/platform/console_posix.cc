@@ -92,19 +92,24 @@ std::optional<int> take_position_report(std::string& text) {
 
 class PosixConsole : public Console {
  public:
-  PosixConsole()
+  explicit PosixConsole(ConsoleEncoding encoding)
       : input_tty_(isatty(0) == 1),
         output_tty_(isatty(1) == 1),
         utf8_locale_(locale_is_utf8()),
-        decoder_(input_tty_ && utf8_locale_, -1) {
+        utf8_keys_(encoding == ConsoleEncoding::kAuto ? input_tty_ && utf8_locale_
+                                                      : encoding == ConsoleEncoding::kUtf8),
+        utf8_screen_(encoding == ConsoleEncoding::kAuto ? output_tty_ && utf8_locale_
+                                                        : encoding == ConsoleEncoding::kUtf8),
+        decoder_(utf8_keys_, -1) {
     terminal::install_signal_handlers();
     if (input_tty_) {
       terminal::enter_raw_mode();
-      decoder_ = KeyDecoder(utf8_locale_, terminal::erase_char());
+      decoder_ = KeyDecoder(utf8_keys_, terminal::erase_char());
     }
-    if (output_tty_ && utf8_locale_) {
+    if (utf8_screen_) {
       output_.emplace();
-      output_->set_pad_ambiguous(!terminal_shows_ambiguous_wide());
+      // Only a terminal shows columns; output to a pipe is converted character for character.
+      output_->set_pad_ambiguous(output_tty_ && !terminal_shows_ambiguous_wide());
     }
   }
 
@@ -230,6 +235,8 @@ class PosixConsole : public Console {
   bool input_tty_;
   bool output_tty_;
   bool utf8_locale_;
+  bool utf8_keys_;    // typed UTF-8 is turned into Shift-JIS
+  bool utf8_screen_;  // output is turned into UTF-8
   KeyDecoder decoder_;
   std::optional<Utf8Output> output_;  // present when the terminal wants UTF-8
   std::string buffer_;                // output not yet written
@@ -241,6 +248,8 @@ class PosixConsole : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> make_posix_console() { return std::make_unique<PosixConsole>(); }
+std::unique_ptr<Console> make_posix_console(ConsoleEncoding encoding) {
+  return std::make_unique<PosixConsole>(encoding);
+}
 
 }  // namespace veldor

@@ -1,17 +1,30 @@
 // veldor: text-mode browser and search program for six Shift-JIS text databases.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "shell/command_line.h"
 #include "shell/session.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
-  auto console = veldor::make_posix_console();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // --help and --version are answered before the console takes the terminal; after an
+  // invalid option start-up shows its message on the screen, the usage goes to stderr.
+  const veldor::CommandLine line = veldor::parse_command_line(args);
+  if (line.action == veldor::CommandAction::kHelp) {
+    return std::fputs(veldor::kHelpText, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  }
+  if (line.action == veldor::CommandAction::kVersion) {
+    return std::fputs(veldor::kVersionText, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  }
+  if (line.action == veldor::CommandAction::kInvalid) std::fputs(veldor::kUsageLine, stderr);
+
+  auto console = veldor::make_posix_console(line.encoding);
   auto files = veldor::make_posix_files();
   auto session = std::make_unique<veldor::Session>(*console, *files);
-  std::vector<std::string> args(argv + 1, argv + argc);
   veldor::run_program(*session, args);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "shell/command_line.h"
 #include "shell/input.h"
 #include "shell/output.h"
 #include "shell/quit.h"
@@ -13,18 +14,10 @@
 namespace veldor {
 
 bool parse_arguments(Session& s, const std::vector<std::string>& args) {
-  s.data_dir.clear();
-  s.capture_name.clear();
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '-') {
-      if (arg.size() < 2 || (arg[1] != 'P' && arg[1] != 'p')) return false;
-      s.data_dir = arg.substr(2);
-      if (s.data_dir.empty() || s.data_dir.back() != '/') s.data_dir.push_back('/');
-    } else if (s.capture_name.empty()) {
-      s.capture_name = arg;
-    }
-  }
-  return true;
+  const CommandLine line = parse_command_line(args);
+  s.data_dir = line.data_dir;
+  s.capture_name = line.capture_name;
+  return line.action != CommandAction::kInvalid;
 }
 
 namespace {

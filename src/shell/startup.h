@@ -12,7 +12,7 @@ class Files;
 struct Session;
 
 // Reads the arguments (program name excluded) into the session's data directory and
-// capture name. Returns false for an invalid option.
+// capture name (parse_command_line). Returns false for an invalid option.
 [[nodiscard]] bool parse_arguments(Session& s, const std::vector<std::string>& args);
 
 // Runs the whole program; returns only through end_program (or a test console's throw).

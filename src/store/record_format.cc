@@ -34,7 +34,7 @@ const char* fault_text(FormatFault fault) {
     case FormatFault::kRecordTooLarge:
       return "record of 50000 bytes or more";
     case FormatFault::kLineTooLong:
-      return "line longer than 998 bytes";
+      return "field line longer than 998 bytes";
     case FormatFault::kNoTerminator:
       return "record without terminator line \"--\"";
     case FormatFault::kBareLineEnd:
@@ -61,8 +61,15 @@ bool is_terminator(std::string_view text, size_t line_start) {
   return text.size() >= line_start + 2 && text[line_start] == '-' && text[line_start + 1] == '-';
 }
 
-// Every fault of one record, each kind once with the first line it occurs on.
-void record_faults(std::string_view record, bool last_in_file,
+// Lines of the database's records that hold fields; every line when it is not known.
+size_t limited_lines(uint8_t database_id) {
+  return database_id >= 1 && database_id <= kDatabaseCount ? kRecordLayouts[database_id].field_lines
+                                                           : static_cast<size_t>(-1);
+}
+
+// Every fault of one record, each kind once with the first line it occurs on. Lines from
+// `limited` on may be of any length.
+void record_faults(std::string_view record, bool last_in_file, size_t limited,
                    std::vector<std::pair<FormatFault, size_t>>& out) {
   auto add = [&out](FormatFault f, size_t line) {
     for (const auto& seen : out) {
@@ -94,7 +101,7 @@ void record_faults(std::string_view record, bool last_in_file,
         --length;
       }
     }
-    if (length > kMaxLineBytes) add(FormatFault::kLineTooLong, line);
+    if (length > kMaxLineBytes && line < limited) add(FormatFault::kLineTooLong, line);
     terminated = terminator;
     start = end + 1;
     ++line;
@@ -142,9 +149,10 @@ size_t lines_before_terminator(std::string_view record) {
 
 }  // namespace
 
-FormatFault check_record(std::string_view record, bool last_in_file, size_t* line) {
+FormatFault check_record(std::string_view record, bool last_in_file, size_t* line,
+                         uint8_t database_id) {
   std::vector<std::pair<FormatFault, size_t>> faults;
-  record_faults(record, last_in_file, faults);
+  record_faults(record, last_in_file, limited_lines(database_id), faults);
   if (line) *line = faults.empty() ? 0 : faults.front().second;
   return faults.empty() ? FormatFault::kNone : faults.front().first;
 }
@@ -212,7 +220,7 @@ std::vector<FileFault> check_data_file(std::string_view bytes, uint8_t database_
     const bool last = start + record.size() >= bytes.size() &&
                       record_limit(bytes, offsets, start) == bytes.size();
     std::vector<std::pair<FormatFault, size_t>> found;
-    record_faults(record, last, found);
+    record_faults(record, last, limited_lines(database_id), found);
     for (const auto& f : found) faults.push_back({slot, f.first, f.second});
     if (lines_before_terminator(record) < head_lines) {
       faults.push_back({slot, FormatFault::kShortRecord, 0});

@@ -32,7 +32,8 @@ extern const RecordLayout kRecordLayouts[kDatabaseCount + 1];
 [[nodiscard]] uint8_t database_by_name(std::string_view name);
 
 constexpr size_t kMaxRecordBytes = kRecordBufferSize - 1;  // a record is shorter than the window
-constexpr size_t kMaxLineBytes = 998;                      // before the line end
+constexpr size_t kMaxLineBytes = 998;  // of a field line, before the line end (free and
+                                       // body lines are read in pieces: no limit of their own)
 constexpr size_t kOffsetSlotSize = 8;
 constexpr size_t kOffsetSlotArea = kOffsetSlotSize * kRecordsPerFile;  // bytes 800..999 are padding
 
@@ -43,7 +44,7 @@ constexpr size_t kOffsetSlotArea = kOffsetSlotSize * kRecordsPerFile;  // bytes 
 enum class FormatFault : uint8_t {
   kNone,
   kRecordTooLarge,  // record of kRecordBufferSize bytes or more
-  kLineTooLong,     // line of more than kMaxLineBytes before its end
+  kLineTooLong,     // field line of more than kMaxLineBytes before its end
   kNoTerminator,    // record runs into the next one (or the file's end) without "--"
   kBareLineEnd,     // CR without LF or LF without CR
   kEndOfFileMark,   // byte 0x1A, which ends a text stream early
@@ -59,8 +60,10 @@ enum class FormatFault : uint8_t {
 
 // Checks one record text (terminator included). *line receives the 0-based line of the
 // fault (0 for faults of the whole record). A record may end without terminator only
-// when `last_in_file` (the last record may end at the end of the file).
-[[nodiscard]] FormatFault check_record(std::string_view record, bool last_in_file, size_t* line);
+// when `last_in_file` (the last record may end at the end of the file). The line limit
+// holds for the database's field lines; with no database it holds for every line.
+[[nodiscard]] FormatFault check_record(std::string_view record, bool last_in_file, size_t* line,
+                                       uint8_t database_id = kNoDatabase);
 
 // Builds a data file from up to 100 record texts; slots beyond records.size() get
 // empty_record(database_id). Records are written as given (check them first).
@@ -75,8 +78,9 @@ struct FileFault {
   size_t line;  // line within the record (record faults only)
 };
 
-// Every way a data file breaks the format, in slot order. With a database_id, records
-// shorter than that database's field and free lines are reported too.
+// Every way a data file breaks the format, in slot order. With a database_id, the line
+// limit holds for its field lines only, and records shorter than its field and free
+// lines are reported too (kShortRecord; the program reads their missing lines as empty).
 [[nodiscard]] std::vector<FileFault> check_data_file(std::string_view bytes,
                                                      uint8_t database_id = kNoDatabase);
 

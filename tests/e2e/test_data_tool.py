@@ -7,11 +7,12 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import DATA_TOOL, SOURCE_DIR
+from harness import DATA_TOOL, SOURCE_DIR, run, sj
 
 DATA_SOURCES = os.path.join(SOURCE_DIR, 'data')
-MOVIE_GENRES = set('人間 家族 恋愛 青春 子供 笑い 社会 宗教 歴史 西部 時代 アクション パニック 警察 戦争 音楽 '
-                   '推理 スポーツ ＳＦ ホラー ファンタ 動物 暗黒 ポルノ 他ドラマ 記録 アニメ 芸術 マリン ＴＶ'.split())
+MOVIE_ORDER = ('人間 家族 恋愛 青春 子供 笑い 社会 宗教 歴史 西部 時代 アクション パニック 警察 戦争 音楽 '
+               '推理 スポーツ ＳＦ ホラー ファンタ 動物 暗黒 ポルノ 他ドラマ 記録 アニメ 芸術 マリン ＴＶ'.split())
+MOVIE_GENRES = set(MOVIE_ORDER)
 
 
 def tool(*args, stdin=None):
@@ -96,7 +97,8 @@ class DataToolTest(unittest.TestCase):
             ('character without a CP932 form', cooking('a') + '寿司\n和\nID\n絵文字\U0001F600\n--\n',
              'src.txt:9: character U+1F600 has no Shift-JIS (CP932) form'),
             ('invalid UTF-8', cooking('a').encode() + b'\xff\xfe\n\n\n--\n', 'src.txt:6: invalid UTF-8'),
-            ('line over 998 bytes', cooking('a', 'あ' * 499 + 'x'), 'src.txt:4: line of 999 bytes'),
+            ('field line over 998 bytes', cooking('あ' * 499 + 'x'),
+             'src.txt:1: field line of 999 bytes in Shift-JIS (at most 998)'),
             ('record of 50000 bytes', cooking('a') + big_record,
              'src.txt:6: record of 50018 bytes in Shift-JIS (at most 49999)'),
             ('missing terminator', cooking('a') + '寿司\n和\nID\n本文\n',
@@ -115,7 +117,8 @@ class DataToolTest(unittest.TestCase):
                 self.assertIn(b'no data file written', r.stderr)
                 self.assertEqual(os.listdir(out), [])
 
-    def test_short_records_are_packed_with_a_warning(self):
+    def test_short_records_are_warned_about_by_pack_and_check(self):
+        # The program reads the missing lines as empty ones: a warning, status 0, in both.
         out = self.out()
         r = tool('pack', '--db', 'cooking', self.source('寿司\n和\n--\n--\n' + cooking('a')), '-o', out)
         self.assertEqual(r.returncode, 0)
@@ -123,9 +126,11 @@ class DataToolTest(unittest.TestCase):
                       b'have 3 field and free lines', r.stderr)
         self.assertIn(b'src.txt:4: warning: record of 0 lines', r.stderr)
         r = tool('check', out)
-        self.assertEqual(r.returncode, 1)
-        self.assertIn(b'COOK0000.VLD: slot 0: record with fewer lines than its field and free '
-                      b'lines\nCOOK0000.VLD: slot 1: record with fewer', r.stdout)
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(r.stdout, b'COOK0000.VLD: slot 0: warning: record with fewer lines than its '
+                         b'field and free lines\nCOOK0000.VLD: slot 1: warning: record with fewer '
+                         b'lines than its field and free lines\n'
+                         b'1 data files checked, 0 with faults, 0 faults, 2 warnings\n')
         data = read(os.path.join(out, 'COOK0000.VLD'))
         want = '寿司\r\n和\r\n--\r\n--\r\na\r\n'.encode('cp932')
         self.assertEqual(data[1000:1000 + len(want)], want)
@@ -196,7 +201,7 @@ class DataToolTest(unittest.TestCase):
                      'COOK0002.VLD: slot 2: offset slot pointing nowhere',
                      'COOK0003.VLD: slot 0: offset slot running into the next slot',
                      'COOK0004.VLD: slot 5 line 4: record without terminator line "--"',
-                     'COOK0005.VLD: slot 99 line 1: line longer than 998 bytes',
+                     'COOK0005.VLD: slot 99 line 1: field line longer than 998 bytes',
                      '6 data files checked, 5 with faults']:
             self.assertIn(line, report)
         self.assertNotIn('COOK0000.VLD', report)
@@ -210,8 +215,125 @@ class DataToolTest(unittest.TestCase):
         r = tool('pack', '--db', 'cooking', self.source(r.stdout, 'unpacked.txt'), '-o', again)
         self.assertEqual(r.returncode, 1)  # only the line of 999 bytes is refused
         self.assertIn(b'unpacked.txt:', r.stderr)
-        self.assertEqual(r.stderr.count(b'line of 999 bytes'), 1)
+        self.assertEqual(r.stderr.count(b'field line of 999 bytes'), 1)
         self.assertEqual(r.stderr.count(b'\n'), 2)
+
+    def test_long_body_and_free_lines_are_packed_and_searched(self):
+        # Only field lines are held to 998 bytes; the reader shows longer lines in pieces.
+        long_body = 'あ' * 700 + '末尾の言葉'
+        movie = '\n'.join(['長い映画'] + [''] * 5 + ['1990'] + [''] * 6 + ['い' * 600, '', '',
+                                                                         long_body, '--']) + '\n'
+        out = self.out()
+        r = tool('pack', '--db', 'movies', self.source(movie), '-o', out)
+        self.assertEqual((r.returncode, r.stderr), (0, b'MOVI0000.VLD: 1 records; slots 1 to 99 '
+                                                       b'hold empty records\n'))
+        self.assertEqual(tool('check', out).returncode, 0)
+        self.assertEqual(tool('unpack', '--db', 'movies', out).stdout.decode().split('--\n')[0],
+                         movie[:-3])
+        found = run('1\r4\r末尾の言葉\r\r', out)
+        self.assertIn(sj('該当数  (1件)'), found.stdout)
+        self.assertIn(sj('長い映画'), found.stdout)
+
+    def test_missing_directories_are_errors(self):
+        missing = os.path.join(self.dir, 'no-such-dir')
+        plain = self.source('not a directory', 'plain.txt')
+        for args, message in [(['check', missing], 'check: %s: no such directory' % missing),
+                              (['unpack', '--db', 'cooking', missing],
+                               'unpack: %s: no such directory' % missing),
+                              (['check', plain], 'check: %s: not a directory' % plain)]:
+            with self.subTest(args=args):
+                r = tool(*args)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, b'')
+                self.assertEqual(r.stderr.decode(), 'veldor-data %s\n' % message)
+
+    def test_byte_order_mark_and_shift_jis_sources(self):
+        text = ''.join(cooking('料理%d' % i) for i in range(8))
+        out = self.out()
+        self.assertEqual(tool('pack', '--db', 'cooking', self.source(text), '-o', out).returncode, 0)
+        plain = read(os.path.join(out, 'COOK0000.VLD'))
+        r = tool('pack', '--db', 'cooking', self.source(b'\xef\xbb\xbf' + text.encode()), '-o', out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(os.path.join(out, 'COOK0000.VLD')), plain)
+
+        again = os.path.join(self.dir, 'again')
+        r = tool('pack', '--db', 'cooking', self.source(text.encode('cp932'), 'sjis.txt'), '-o', again)
+        self.assertEqual(r.returncode, 1)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual([line for line in lines if 'invalid UTF-8' in line],
+                         ['%ssjis.txt:%d: invalid UTF-8 at byte 1 of the line' % (self.dir, n)
+                          for n in (1, 2, 4)])
+        self.assertEqual(sum('looks like Shift-JIS' in line for line in lines), 1)
+        self.assertIn('iconv -f CP932 -t UTF-8 %ssjis.txt' % self.dir, r.stderr.decode())
+        self.assertIn('sjis.txt: 21 more refusals not shown', r.stderr.decode())
+        self.assertFalse(os.path.exists(again))
+        # Invalid UTF-8 that is no Shift-JIS either gets no hint.
+        r = tool('pack', '--db', 'cooking', self.source(b'\xff\n\xfe\n\xfd\n--\n'), '-o', again)
+        self.assertEqual(r.stderr.count(b'invalid UTF-8'), 3)
+        self.assertNotIn(b'Shift-JIS', r.stderr)
+
+    def test_unknown_databases_list_the_names(self):
+        names = b'the databases are movies, music, books, places, cooking and trivia\n'
+        src = self.source(cooking('a'))
+        for args in (['pack', '--db', 'film', src, '-o', self.out()], ['unpack', '--db', 'film', self.dir],
+                     ['generate', '--db', 'film', '--files', '1', '-o', self.out()],
+                     ['codes', '--db', 'film']):
+            with self.subTest(command=args[0]):
+                r = tool(*args)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stderr, b'veldor-data %s: unknown database "film"; ' % args[0].encode()
+                                 + names)
+        r = tool('unpack', self.dir)
+        self.assertIn(b'unpack: needs --db NAME, one of movies, music', r.stderr)
+
+    def test_names_outside_the_code_lists_are_warned_about(self):
+        def movie(genres):
+            return '\n'.join(['題名', '', genres] + [''] * 13 + ['--']) + '\n'
+
+        def place(category, prefecture):
+            return '\n'.join(['名所', category, prefecture] + [''] * 9 + ['--']) + '\n'
+        movie_genres = ' '.join(sorted(MOVIE_GENRES, key=lambda g: MOVIE_ORDER.index(g)))
+        cases = [
+            ('movies', movie('冒険,戦争'), ['src.txt:3: warning: 冒険 is not a movies genre, so no '
+                                            'search by code finds it; the genre names are ' +
+                                            movie_genres]),
+            ('movies', movie('ｱｸｼｮﾝ, 推理,ＳＦ'), []),  # as a search folds them
+            ('movies', movie(''), []),
+            ('places', place('飲', '東京都'), ['src.txt:3: warning: 東京都 is not a places prefecture']),
+            ('places', place('飲食', '東京'), ['src.txt:2: warning: 飲食 is not a places category']),
+            ('cooking', '肉じゃが\n肉、和\nID\n--\n', ['src.txt:2: warning: 肉、和 is not a cooking']),
+        ]
+        for db, text, warnings in cases:
+            with self.subTest(text=text):
+                out = os.path.join(self.dir, 'codes-' + db)
+                shutil.rmtree(out, ignore_errors=True)
+                r = tool('pack', '--db', db, self.source(text), '-o', out)
+                self.assertEqual(r.returncode, 0)
+                got = [line for line in r.stderr.decode().splitlines() if 'warning' in line]
+                self.assertEqual(len(got), len(warnings), got)
+                for line, want in zip(got, warnings):
+                    self.assertTrue(line.startswith(self.dir + want), line)
+                r = tool('check', out)
+                self.assertEqual(r.returncode, 0)
+                self.assertEqual(r.stdout.count(b': warning: '), len(warnings))
+
+    def test_codes_prints_each_list_with_its_numbers(self):
+        r = tool('codes')
+        self.assertEqual(r.returncode, 0)
+        heads = re.findall(r'^(\S.*):$', r.stdout.decode(), re.M)
+        self.assertEqual(heads, ['movies genre, the third line of a record',
+                                 'music genre, the third line of a record',
+                                 'books category, the third line of a record',
+                                 'places category, the second line of a record',
+                                 'places prefecture, the third line of a record',
+                                 'cooking category, the second line of a record',
+                                 'trivia category, the second line of a record'])
+        movies = tool('codes', '--db', 'movies').stdout.decode().splitlines()
+        self.assertEqual(movies[1:], ['%4d %s' % (n, g) for n, g in enumerate(MOVIE_ORDER, 1)])
+        places = tool('codes', '--db', 'places').stdout.decode()
+        self.assertIn('  13 東京\n', places)
+        self.assertIn('   9 ﾏﾘﾝ\n', places)
+        self.assertIn(places, r.stdout.decode())
 
     def test_generator_is_deterministic_and_well_formed(self):
         a, b, c = (os.path.join(self.dir, n) for n in 'abc')

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_line.h"
 #include "shell/session.h"
 #include "shell_fixture.h"
 
@@ -40,6 +41,37 @@ TEST_F(StartupTest, ArgumentsGiveDataDirectoryAndCaptureName) {
       EXPECT_EQ(s().data_dir, c.data_dir);
     }
     EXPECT_EQ(s().capture_name, c.capture);
+  }
+}
+
+TEST(CommandLine, LongOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandAction action;
+    ConsoleEncoding encoding;
+    const char* data_dir;
+  };
+  const Case cases[] = {
+      {{"-Pd"}, CommandAction::kRun, ConsoleEncoding::kAuto, "d/"},
+      {{"--encoding=utf-8", "-Pd"}, CommandAction::kRun, ConsoleEncoding::kUtf8, "d/"},
+      {{"--encoding=SHIFT-JIS"}, CommandAction::kRun, ConsoleEncoding::kShiftJis, ""},
+      {{"--encoding=utf-8", "--encoding=shift-jis"}, CommandAction::kRun,
+       ConsoleEncoding::kShiftJis, ""},  // the later one counts
+      {{"--encoding=utf8"}, CommandAction::kInvalid, ConsoleEncoding::kAuto, ""},
+      {{"--encoding="}, CommandAction::kInvalid, ConsoleEncoding::kAuto, ""},
+      {{"--encoding"}, CommandAction::kInvalid, ConsoleEncoding::kAuto, ""},
+      {{"-Pd", "--help", "-X"}, CommandAction::kHelp, ConsoleEncoding::kAuto, "d/"},
+      {{"-X", "--help"}, CommandAction::kInvalid, ConsoleEncoding::kAuto, ""},
+      {{"--version", "-Pd"}, CommandAction::kVersion, ConsoleEncoding::kAuto, ""},
+      {{"--Help"}, CommandAction::kInvalid, ConsoleEncoding::kAuto, ""},
+      {{"-P--help"}, CommandAction::kRun, ConsoleEncoding::kAuto, "--help/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CommandLine line = parse_command_line(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.encoding, c.encoding);
+    EXPECT_EQ(line.data_dir, c.data_dir);
   }
 }
 

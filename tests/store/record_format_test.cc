@@ -96,6 +96,39 @@ TEST(CheckRecord, EachFaultWithItsLine) {
   }
 }
 
+TEST(CheckRecord, LineLimitHoldsForFieldLinesOnly) {
+  const std::string long_line(1455, 'x');
+  struct Case {
+    const char* what;
+    std::string record;
+    uint8_t database_id;
+    FormatFault want;
+    size_t line;
+  };
+  const Case cases[] = {
+      {"long body line of a cooking record", "a\r\nb\r\nc\r\n" + long_line + "\r\n--\r\n",
+       kCooking, FormatFault::kNone, 0},
+      {"long last field line", "a\r\nb\r\n" + long_line + "\r\n--\r\n", kCooking,
+       FormatFault::kLineTooLong, 2},
+      {"long free line of a music record", "a\r\nb\r\nc\r\nd\r\ne\r\n" + long_line + "\r\n--\r\n",
+       kMusic, FormatFault::kNone, 0},
+      {"long line of an unknown layout", "a\r\nb\r\nc\r\n" + long_line + "\r\n--\r\n",
+       kNoDatabase, FormatFault::kLineTooLong, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t line = 99;
+    EXPECT_EQ(check_record(c.record, false, &line, c.database_id), c.want);
+    EXPECT_EQ(line, c.line);
+    const std::string file = build_data_file(kCooking, {c.record});
+    const std::vector<FileFault> faults = check_data_file(file, c.database_id);
+    const bool long_line_found = std::any_of(faults.begin(), faults.end(), [](const FileFault& f) {
+      return f.fault == FormatFault::kLineTooLong;
+    });
+    EXPECT_EQ(long_line_found, c.want == FormatFault::kLineTooLong);
+  }
+}
+
 // A cooking file with three sound records whose header or bytes a case then damages.
 std::string sound_file() {
   return build_data_file(kCooking, {"a\r\nb\r\nc\r\n--\r\n", "d\r\ne\r\nf\r\n--\r\n"});

@@ -30,18 +30,23 @@ int data_file_number(const std::string& name, uint8_t* id) {
   return -1;
 }
 
+// Short records and names outside a code list are warnings: the program reads the
+// missing lines as empty ones, and such a name is kept (but no code search finds it).
+bool is_warning(FormatFault fault) { return fault == FormatFault::kShortRecord; }
+
 }  // namespace
 
 int check(Files& files, const Options& o) {
   if (o.inputs.size() != 1) {
     std::fprintf(stderr, "veldor-data check: needs one directory\n");
-    return 2;
+    return kCannotRun;
   }
-  std::string dir = o.inputs[0];
-  if (!dir.empty() && dir.back() != '/') dir += '/';
+  std::string dir;
+  if (!existing_dir("check", o.inputs[0], dir)) return kCannotRun;
   int checked = 0;
   int faulty = 0;
   long fault_count = 0;
+  long warning_count = 0;
   std::vector<std::string> names = files.list_dir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
@@ -60,7 +65,8 @@ int check(Files& files, const Options& o) {
       ++fault_count;
     } else {
       for (const FileFault& f : check_data_file(bytes, id)) {
-        ++fault_count;
+        const char* warning = is_warning(f.fault) ? "warning: " : "";
+        ++(is_warning(f.fault) ? warning_count : fault_count);
         if (f.slot < 0) {
           std::printf("%s: %s\n", name.c_str(), fault_text(f.fault));
         } else if (f.fault == FormatFault::kLineTooLong || f.fault == FormatFault::kBareLineEnd ||
@@ -69,7 +75,15 @@ int check(Files& files, const Options& o) {
           std::printf("%s: slot %d line %zu: %s\n", name.c_str(), f.slot, f.line,
                       fault_text(f.fault));
         } else {
-          std::printf("%s: slot %d: %s\n", name.c_str(), f.slot, fault_text(f.fault));
+          std::printf("%s: slot %d: %s%s\n", name.c_str(), f.slot, warning, fault_text(f.fault));
+        }
+      }
+      int32_t offsets[kRecordsPerFile];
+      parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
+      for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+        for (const auto& [line, text] : code_name_warnings(id, record_text(bytes, offsets, slot))) {
+          std::printf("%s: slot %d line %zu: %s\n", name.c_str(), slot, line, text.c_str());
+          ++warning_count;
         }
       }
     }
@@ -82,10 +96,12 @@ int check(Files& files, const Options& o) {
   }
   if (checked == 0) {
     std::printf("%s: no data files\n", dir.c_str());
-    return store_faults > 0 ? 1 : 0;
+    return store_faults > 0 ? kFaults : kDone;
   }
-  std::printf("%d data files checked, %d with faults, %ld faults\n", checked, faulty, fault_count);
-  return fault_count + store_faults > 0 ? 1 : 0;
+  std::printf("%d data files checked, %d with faults, %ld faults", checked, faulty, fault_count);
+  if (warning_count > 0) std::printf(", %ld warnings", warning_count);
+  std::printf("\n");
+  return fault_count + store_faults > 0 ? kFaults : kDone;
 }
 
 }  // namespace veldor::data_tool

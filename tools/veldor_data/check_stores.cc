@@ -1,6 +1,7 @@
 // check, continued: the memo and index files beside the data files. A memo file must be
 // a whole directory followed by whole blocks, each named by exactly one data file; an
-// index file must hold its record count and then exactly one line per record.
+// index file must hold its record count and then one line per record, each line the
+// folded field of its record in the data files as they are now.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -68,46 +69,57 @@ std::vector<std::string> memo_faults(const std::string& bytes) {
   return faults;
 }
 
-// Faults of the index file of a database that holds `records` records.
-std::vector<std::string> index_faults(const std::string& bytes, long records) {
-  std::vector<std::string> faults;
-  char text[160];
-  std::vector<std::string> lines;
-  size_t at = 0;
-  bool bare = false;
-  bool long_line = false;
-  while (at < bytes.size()) {
-    const size_t lf = bytes.find('\n', at);
-    if (lf == std::string::npos) {
-      faults.push_back("index file ends inside a line");
-      break;
+// An index file whose form is sound, waiting for its lines to be compared with the
+// data files: how many differ, and the first (1-based line of the file, record) that does.
+struct IndexComparison {
+  size_t report;  // its entry in the report
+  int field;
+  std::vector<std::string> lines;  // without their CR LF
+  long differing = 0;
+  size_t first_line = 0;
+  int first_file = 0;
+  int first_slot = 0;
+};
+
+// One pass over the data files `numbers` (in ascending order, as index lines follow them)
+// for all the index files of a database; a data file that cannot be read leaves them
+// uncompared. Adds the faults to their report entries.
+void compare_index_lines(Files& files, const std::string& dir, const char* prefix,
+                         const std::vector<int>& numbers, std::vector<IndexComparison>& indexes,
+                         std::vector<std::vector<std::string>>& report) {
+  for (size_t j = 0; j < numbers.size(); ++j) {
+    std::string bytes;
+    const std::string name = data_file_name(prefix, numbers[j]);
+    if (!read_whole_file(files, files.resolve(dir, name), bytes)) {
+      for (const IndexComparison& index : indexes) {
+        report[index.report].push_back("not compared: " + name + " cannot be read");
+      }
+      return;
     }
-    if (lf == at || bytes[lf - 1] != '\r') bare = true;
-    std::string line = bytes.substr(at, lf > at ? lf - at - 1 : 0);
-    if (line.find('\r') != std::string::npos) bare = true;
-    if (line.size() > 1000) long_line = true;
-    lines.push_back(std::move(line));
-    at = lf + 1;
+    for (IndexComparison& index : indexes) {
+      const std::vector<std::string> want =
+          index_lines_of_data_file(bytes, static_cast<uint16_t>(index.field - 1));
+      for (size_t r = 0; r < want.size(); ++r) {
+        const size_t at = 1 + j * kRecordsPerFile + r;
+        if (index.lines[at] == want[r]) continue;
+        if (index.differing++ == 0) {
+          index.first_line = at + 1;
+          index.first_file = numbers[j];
+          index.first_slot = static_cast<int>(r);
+        }
+      }
+    }
   }
-  if (bare) faults.push_back("bare CR or LF");
-  if (long_line) faults.push_back("line longer than 1000 bytes");
-  if (bytes.find('\x1A') != std::string::npos) faults.push_back("end-of-file mark 0x1A");
-  if (lines.empty() || lines[0].empty() ||
-      lines[0].find_first_not_of("0123456789") != std::string::npos) {
-    faults.push_back("first line is not a record count");
-    return faults;
+  for (const IndexComparison& index : indexes) {
+    if (index.differing == 0) continue;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%ld lines differ from field line %d of their records (the first: line %zu, "
+                  "for [%02d%02d]); stale: delete it and build it again",
+                  index.differing, index.field, index.first_line, index.first_file,
+                  index.first_slot);
+    report[index.report].push_back(text);
   }
-  const long count = std::strtol(lines[0].c_str(), nullptr, 10);
-  if (count != records) {
-    std::snprintf(text, sizeof text, "stale: made for %ld records, the database holds %ld", count,
-                  records);
-    faults.push_back(text);
-  }
-  if (static_cast<long>(lines.size()) - 1 != count) {
-    std::snprintf(text, sizeof text, "%zu lines for %ld records", lines.size() - 1, count);
-    faults.push_back(text);
-  }
-  return faults;
 }
 
 }  // namespace
@@ -117,10 +129,14 @@ long check_memo_and_index_files(Files& files, const std::string& dir,
   long fault_count = 0;
   for (uint8_t d = 1; d <= kDatabaseCount; ++d) {
     const std::string prefix = kDatabaseTable[d].prefix;
-    long records = 0;
+    std::vector<int> numbers;  // the data files, in the order the index lines follow them
     for (int n = 0; n <= kLastFileNumber; ++n) {
-      if (files.regular_exists(dir, data_file_name(prefix.c_str(), n))) records += 100;
+      if (files.regular_exists(dir, data_file_name(prefix.c_str(), n))) numbers.push_back(n);
     }
+    const long records = static_cast<long>(numbers.size() * kRecordsPerFile);
+    std::vector<std::string> reported;               // file names, in listing order
+    std::vector<std::vector<std::string>> report;    // their faults
+    std::vector<IndexComparison> indexes;
     for (const std::string& name : names) {
       const std::string up = upper(name);
       std::vector<std::string> faults;
@@ -139,15 +155,25 @@ long check_memo_and_index_files(Files& files, const std::string& dir,
           ours = true;
           if (!read_whole_file(files, dir + name, bytes)) {
             faults.push_back("cannot be read");
-          } else {
-            faults = index_faults(bytes, records);
+            continue;
+          }
+          const std::vector<std::string_view> lines = index_file_lines(bytes, records, &faults);
+          if (faults.empty()) {
+            indexes.push_back({report.size(), field, {lines.begin(), lines.end()}});
           }
         }
       }
       if (!ours) continue;
       ++*checked;
-      for (const std::string& fault : faults) std::printf("%s: %s\n", name.c_str(), fault.c_str());
-      fault_count += static_cast<long>(faults.size());
+      reported.push_back(name);
+      report.push_back(std::move(faults));
+    }
+    if (!indexes.empty()) compare_index_lines(files, dir, prefix.c_str(), numbers, indexes, report);
+    for (size_t i = 0; i < reported.size(); ++i) {
+      for (const std::string& fault : report[i]) {
+        std::printf("%s: %s\n", reported[i].c_str(), fault.c_str());
+      }
+      fault_count += static_cast<long>(report[i].size());
     }
   }
   return fault_count;

@@ -372,8 +372,7 @@ int generate(Files& files, const Options& o) {
   } else if (const uint8_t id = database_by_name(o.db)) {
     ids.push_back(id);
   } else {
-    std::fprintf(stderr, "veldor-data generate: unknown database \"%s\"\n", o.db.c_str());
-    return 2;
+    return unknown_database("generate", o.db);
   }
   const Words words = make_words();
   if (!words.ok) return 1;

@@ -10,20 +10,28 @@ namespace {
 
 const char kHelp[] =
     "usage:\n"
-    "  veldor-data pack --db NAME [--first N] SOURCE.txt -o DIR\n"
+    "  veldor-data pack --db NAME [--first N] [--drop-memos] SOURCE.txt -o DIR\n"
     "      Packs UTF-8 records into DIR/<PREFIX>nnnn.VLD, 100 records a file, numbered\n"
     "      from N (default 0). A record is its field lines, three free lines (movies,\n"
     "      music, books, places), body lines and a line beginning with \"--\". Nothing is\n"
-    "      written when any record is refused.\n"
+    "      written when any record is refused. Memos of the data files replaced go with\n"
+    "      their records when these are found again unchanged; when some cannot, nothing\n"
+    "      is written, unless --drop-memos drops those. Index files that no longer match\n"
+    "      the data files are removed.\n"
     "  veldor-data unpack --db NAME DIR\n"
     "      Prints every record of the database's data files in DIR as UTF-8.\n"
     "  veldor-data check DIR\n"
     "      Reports every fault of every data, memo and index file in DIR; exit status 1\n"
     "      when any.\n"
+    "  veldor-data codes [--db NAME]\n"
+    "      Prints the code lists (genres, categories, prefectures): each code's number\n"
+    "      and the name that genre, category and prefecture lines hold.\n"
     "  veldor-data generate --db all|NAME --files N [--seed S] [--text] -o DIR\n"
     "      Writes N synthetic data files per database (with --text: the UTF-8 source\n"
     "      to standard output instead).\n"
-    "databases: movies music books places cooking trivia\n";
+    "databases: movies music books places cooking trivia\n"
+    "exit status: 0 done, 1 faults found or nothing written, 2 could not run (a wrong\n"
+    "command line, a directory that does not exist)\n";
 
 bool parse_number(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -36,7 +44,7 @@ bool parse_number(const char* text, long low, long high, long* out) {
 int usage_error(const char* message, const char* arg) {
   std::fprintf(stderr, "veldor-data: %s%s%s\n(veldor-data --help shows the usage)\n", message,
                arg ? ": " : "", arg ? arg : "");
-  return 2;
+  return veldor::data_tool::kCannotRun;
 }
 
 }  // namespace
@@ -73,6 +81,8 @@ int main(int argc, char** argv) {
       o.seed = static_cast<uint64_t>(n);
     } else if (std::strcmp(a, "--text") == 0) {
       o.text = true;
+    } else if (std::strcmp(a, "--drop-memos") == 0) {
+      o.drop_memos = true;
     } else if (std::strcmp(a, "-o") == 0) {
       const char* v = value(a);
       if (!v) return usage_error("-o needs a directory", nullptr);
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
   if (o.command == "unpack") return veldor::data_tool::unpack(*files, o);
   if (o.command == "check") return veldor::data_tool::check(*files, o);
   if (o.command == "generate") return veldor::data_tool::generate(*files, o);
+  if (o.command == "codes") return veldor::data_tool::codes(o);
   if (o.command.empty()) return usage_error("no command given", nullptr);
   return usage_error("unknown command", o.command.c_str());
 }

@@ -1,6 +1,7 @@
 // pack and unpack: UTF-8 record sources to data files and back.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/record_format.h"
+#include "veldor_data/repack.h"
 #include "veldor_data/tool.h"
 
 namespace veldor::data_tool {
@@ -30,15 +32,50 @@ long code_point_at(std::string_view text, size_t at) {
   return cp;
 }
 
+// After this many lines of invalid UTF-8, a source that reads as Shift-JIS is said to be
+// one, once, and its further invalid lines are only counted.
+constexpr int kInvalidLinesBeforeHint = 3;
+
 struct Refusals {
   const std::string& source;
+  bool looks_like_sjis = false;  // the whole source is valid Shift-JIS text
   int count = 0;
+  int shown = 0;
+  int invalid_utf8 = 0;
+  bool hinted = false;
   void add(size_t line, const std::string& reason) {
-    if (++count <= kMaxReported) {
+    ++count;
+    if (shown < kMaxReported) {
+      ++shown;
       std::fprintf(stderr, "%s:%zu: %s\n", source.c_str(), line, reason.c_str());
     }
   }
+  void add_invalid_utf8(size_t line, const std::string& reason) {
+    ++invalid_utf8;
+    if (hinted) {
+      ++count;
+      return;
+    }
+    add(line, reason);
+    if (invalid_utf8 >= kInvalidLinesBeforeHint) hint();
+  }
+  void hint() {
+    if (hinted || !looks_like_sjis || invalid_utf8 == 0) return;
+    hinted = true;
+    std::fprintf(stderr,
+                 "%s: this file looks like Shift-JIS, not UTF-8; convert it first, for "
+                 "example with iconv -f CP932 -t UTF-8 %s > %s.utf8\n",
+                 source.c_str(), source.c_str(), source.c_str());
+  }
 };
+
+// True when the text holds bytes beyond ASCII and every one of them is part of a
+// Shift-JIS (CP932) character.
+bool reads_as_sjis(std::string_view text) {
+  bool beyond_ascii = false;
+  for (unsigned char c : text) beyond_ascii = beyond_ascii || c >= 0x80;
+  return beyond_ascii && sjis_to_utf8(text).find("\xEF\xBF\xBD") == std::string::npos;
+}
 
 // Converts one source line (no line end) to Shift-JIS; refuses what a record cannot hold.
 bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
@@ -57,6 +94,8 @@ bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
     char reason[96];
     if (cp < 0) {
       std::snprintf(reason, sizeof reason, "invalid UTF-8 at byte %zu of the line", bad + 1);
+      refusals.add_invalid_utf8(line_number, reason);
+      return false;
     } else {
       std::snprintf(reason, sizeof reason, "character U+%04lX has no Shift-JIS (CP932) form",
                     static_cast<unsigned long>(cp));
@@ -68,9 +107,10 @@ bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
 }
 
 // Refuses a complete record that breaks the format, naming the source line at fault.
-bool check_packed_record(const std::string& record, size_t record_line, Refusals& refusals) {
+bool check_packed_record(const std::string& record, uint8_t id, size_t record_line,
+                         Refusals& refusals) {
   size_t line = 0;
-  const FormatFault fault = check_record(record, false, &line);
+  const FormatFault fault = check_record(record, false, &line, id);
   if (fault == FormatFault::kNone) return true;
   std::string reason = fault_text(fault);
   if (fault == FormatFault::kRecordTooLarge) {
@@ -79,7 +119,7 @@ bool check_packed_record(const std::string& record, size_t record_line, Refusals
     size_t start = 0;
     for (size_t i = 0; i < line; ++i) start = record.find('\n', start) + 1;
     const size_t length = record.find('\n', start) - 1 - start;
-    reason = "line of " + std::to_string(length) + " bytes in Shift-JIS (at most 998)";
+    reason = "field line of " + std::to_string(length) + " bytes in Shift-JIS (at most 998)";
   }
   refusals.add(record_line + line, reason);
   return false;
@@ -88,8 +128,10 @@ bool check_packed_record(const std::string& record, size_t record_line, Refusals
 // Splits a source into Shift-JIS records (CR LF line ends, terminator included).
 bool parse_source(std::string_view text, uint8_t id, const std::string& source,
                   std::vector<std::string>& records) {
-  Refusals refusals{source};
+  Refusals refusals{source, reads_as_sjis(text)};
   const RecordLayout& layout = kRecordLayouts[id];
+  // A byte-order mark is no part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string record;
   size_t record_line = 1;  // source line of the record's first line
   size_t lines_in_record = 0;
@@ -127,7 +169,11 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
                    source.c_str(), record_line, lines_in_record - 1, layout.name,
                    layout.head_lines());
     }
-    if (!record_bad && check_packed_record(record, record_line, refusals)) {
+    if (!record_bad && check_packed_record(record, id, record_line, refusals)) {
+      for (const auto& [line_in_record, warning] : code_name_warnings(id, record)) {
+        std::fprintf(stderr, "%s:%zu: %s\n", source.c_str(), record_line + line_in_record,
+                     warning.c_str());
+      }
       records.push_back(record);
     }
     record.clear();
@@ -136,9 +182,10 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
     pending_text = false;
   }
   if (pending_text) refusals.add(record_line, "last record has no terminator line \"--\"");
-  if (refusals.count > kMaxReported) {
+  refusals.hint();
+  if (refusals.count > refusals.shown) {
     std::fprintf(stderr, "%s: %d more refusals not shown\n", source.c_str(),
-                 refusals.count - kMaxReported);
+                 refusals.count - refusals.shown);
   }
   return refusals.count == 0;
 }
@@ -184,30 +231,59 @@ bool prepare_output_dir(const std::string& dir, std::string& prefix) {
   return true;
 }
 
+std::string database_names() {
+  std::string names;
+  for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
+    if (id > 1) names += id == kDatabaseCount ? " and " : ", ";
+    names += kRecordLayouts[id].name;
+  }
+  return names;
+}
+
+int unknown_database(const char* command, const std::string& name) {
+  if (name.empty()) {
+    std::fprintf(stderr, "veldor-data %s: needs --db NAME, one of %s\n", command,
+                 database_names().c_str());
+  } else {
+    std::fprintf(stderr, "veldor-data %s: unknown database \"%s\"; the databases are %s\n",
+                 command, name.c_str(), database_names().c_str());
+  }
+  return kCannotRun;
+}
+
+bool existing_dir(const char* command, const std::string& arg, std::string& dir) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(arg.empty() ? "." : arg, error)) {
+    const bool exists = std::filesystem::exists(arg, error);
+    std::fprintf(stderr, "veldor-data %s: %s: %s\n", command, arg.c_str(),
+                 exists ? "not a directory" : "no such directory");
+    return false;
+  }
+  dir = arg.empty() || arg.back() == '/' ? arg : arg + "/";
+  return true;
+}
+
 int pack(Files& files, const Options& o) {
   const uint8_t id = database_by_name(o.db);
-  if (id == kNoDatabase) {
-    std::fprintf(stderr, "veldor-data pack: unknown database \"%s\"\n", o.db.c_str());
-    return 2;
-  }
+  if (id == kNoDatabase) return unknown_database("pack", o.db);
   if (o.inputs.size() != 1 || o.output.empty()) {
     std::fprintf(stderr, "veldor-data pack: needs one source file and -o DIR\n");
-    return 2;
+    return kCannotRun;
   }
   const std::string& source = o.inputs[0];
   std::string text;
   if (!read_whole_file(files, source, text)) {
     std::fprintf(stderr, "%s: cannot be read\n", source.c_str());
-    return 1;
+    return kFaults;
   }
   std::vector<std::string> records;
   if (!parse_source(text, id, source, records)) {
     std::fprintf(stderr, "%s: refused; no data file written\n", source.c_str());
-    return 1;
+    return kFaults;
   }
   if (records.empty()) {
     std::fprintf(stderr, "%s: no records; no data file written\n", source.c_str());
-    return 1;
+    return kFaults;
   }
   const size_t file_count = (records.size() + kRecordsPerFile - 1) / kRecordsPerFile;
   const int last = o.first + static_cast<int>(file_count) - 1;
@@ -216,48 +292,60 @@ int pack(Files& files, const Options& o) {
                  "%s: %zu records need files %d to %d, beyond file number 99; no data file "
                  "written\n",
                  source.c_str(), records.size(), o.first, last);
-    return 1;
+    return kFaults;
   }
   std::string dir;
   if (!prepare_output_dir(o.output, dir)) {
     std::fprintf(stderr, "%s: cannot create the directory\n", o.output.c_str());
-    return 1;
+    return kFaults;
   }
+  std::map<int, std::string> written;  // the new data files by number
   for (size_t f = 0; f < file_count; ++f) {
     const size_t begin = f * kRecordsPerFile;
     const size_t end = std::min(records.size(), begin + kRecordsPerFile);
     const std::vector<std::string> part(records.begin() + static_cast<long>(begin),
                                         records.begin() + static_cast<long>(end));
-    const int number = o.first + static_cast<int>(f);
+    written[o.first + static_cast<int>(f)] = build_data_file(id, part);
+  }
+
+  // Memos and index files of the data files replaced: decided before anything is written.
+  Repack repack(files, dir, id, written);
+  if (!repack.plan(o.drop_memos)) return kFaults;
+  if (!repack.remove_stale_indexes()) return kFaults;
+
+  for (const auto& [number, bytes] : written) {
     const std::string name = data_file_name(kDatabaseTable[id].prefix, number);
-    if (!replace_file(files, dir, name, build_data_file(id, part))) {
+    if (!replace_file(files, dir, name, bytes)) {
       std::fprintf(stderr, "%s%s: cannot be written\n", dir.c_str(), name.c_str());
-      return 1;
+      return kFaults;
     }
-    if (part.size() < kRecordsPerFile) {
+    const size_t held = std::min(kRecordsPerFile,
+                                 records.size() - (number - o.first) * kRecordsPerFile);
+    if (held < kRecordsPerFile) {
       std::fprintf(stderr, "%s: %zu records; slots %zu to 99 hold empty records\n", name.c_str(),
-                   part.size(), part.size());
+                   held, held);
     }
   }
-  return 0;
+  return repack.move_memos() ? kDone : kFaults;
 }
 
 int unpack(Files& files, const Options& o) {
   const uint8_t id = database_by_name(o.db);
-  if (id == kNoDatabase || o.inputs.size() != 1) {
-    std::fprintf(stderr, "veldor-data unpack: needs --db NAME and one directory\n");
-    return 2;
+  if (id == kNoDatabase) return unknown_database("unpack", o.db);
+  if (o.inputs.size() != 1) {
+    std::fprintf(stderr, "veldor-data unpack: needs one directory\n");
+    return kCannotRun;
   }
-  std::string dir = o.inputs[0];
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  int status = 0;
+  std::string dir;
+  if (!existing_dir("unpack", o.inputs[0], dir)) return kCannotRun;
+  int status = kDone;
   for (int n = 0; n <= kLastFileNumber; ++n) {
     const std::string name = data_file_name(kDatabaseTable[id].prefix, n);
     if (!files.regular_exists(dir, name)) continue;
     std::string bytes;
     if (!read_whole_file(files, files.resolve(dir, name), bytes)) {
       std::fprintf(stderr, "%s%s: cannot be read\n", dir.c_str(), name.c_str());
-      status = 1;
+      status = kFaults;
       continue;
     }
     int32_t offsets[kRecordsPerFile];

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -17,15 +19,44 @@ struct Options {
   int files = 1;                    // files per database (generate)
   uint64_t seed = 1;                // generate
   bool text = false;                // generate: UTF-8 source instead of data files
+  bool drop_memos = false;          // pack: drop the memos whose records are gone
   std::string output;               // -o DIR
   std::vector<std::string> inputs;  // positional arguments
 };
+
+// Exit statuses: kDone, kFaults (check found faults, pack refused or could not write,
+// a file could not be read), kCannotRun (a wrong command line, a missing directory).
+constexpr int kDone = 0;
+constexpr int kFaults = 1;
+constexpr int kCannotRun = 2;
 
 // Each returns the process exit status; messages go to stderr, records to stdout.
 int pack(Files& files, const Options& o);
 int unpack(Files& files, const Options& o);
 int check(Files& files, const Options& o);
 int generate(Files& files, const Options& o);
+int codes(const Options& o);
+
+// The database names, "movies, music, books, places, cooking and trivia".
+std::string database_names();
+// Says on stderr that `name` is no database, listing the valid names; returns kCannotRun.
+int unknown_database(const char* command, const std::string& name);
+// The directory argument with a "/" behind it; when it is no directory, says so on stderr
+// and returns false.
+bool existing_dir(const char* command, const std::string& arg, std::string& dir);
+
+// Warnings about the code-list lines (genre, category, prefecture) of one Shift-JIS
+// record: each name that is not in its list, as (0-based line of the record, UTF-8 text).
+std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_id,
+                                                               std::string_view record);
+
+// The index lines of record line `line` for one data file: the folded line of each of its
+// 100 records, cut out as the index builder cuts them.
+std::vector<std::string> index_lines_of_data_file(std::string_view bytes, uint16_t line);
+// The lines of an index file without their CR LF; the faults of its form (count line,
+// line ends, lengths, number of lines for `records` records) go to *faults.
+std::vector<std::string_view> index_file_lines(std::string_view bytes, long records,
+                                               std::vector<std::string>* faults);
 
 // Checks the memo and index files among `names` (the listing of dir); prints each fault,
 // counts the files checked into *checked and returns the number of faults.

@@ -1,0 +1,155 @@
+// codes: the code lists of the search form (genre, category, prefecture), and the check
+// that a record's code-list lines hold only names of their list: the form writes these
+// names into a criterion, so a name outside the list is never found by a code search.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/sjis_bytes.h"
+#include "search/code_lists_texts.h"
+#include "search/text.h"
+#include "store/catalogue.h"
+#include "store/record_format.h"
+#include "veldor_data/tool.h"
+
+namespace veldor::data_tool {
+namespace {
+
+// Which record line of which database a code list fills.
+struct CodeListUse {
+  uint8_t database_id;
+  uint8_t line;         // 0-based record line
+  const char* what;     // "genre", "category", "prefecture"
+  const char* ordinal;  // the line's place in a record, in words
+  const char* const* names;  // Shift-JIS; entry c is the name of code c, entry 0 unused
+  int size;                  // the largest code
+};
+
+template <size_t Names>
+constexpr CodeListUse use(uint8_t id, uint8_t line, const char* what, const char* ordinal,
+                          const char* const (&names)[Names]) {
+  return {id, line, what, ordinal, names, static_cast<int>(Names) - 1};
+}
+
+// In the order of the databases, and of the lines within one.
+constexpr CodeListUse kCodeListUses[] = {
+    use(kMovies, 2, "genre", "third", texts::kCodeNames1),
+    use(kMusic, 2, "genre", "third", texts::kCodeNames2),
+    use(kBooks, 2, "category", "third", texts::kCodeNames3),
+    use(kPlaces, 1, "category", "second", texts::kCodeNames5),
+    use(kPlaces, 2, "prefecture", "third", texts::kCodeNames4),
+    use(kCooking, 1, "category", "second", texts::kCodeNames6),
+    use(kTrivia, 1, "category", "second", texts::kCodeNames7),
+};
+
+// The form in which a search compares texts.
+std::string folded(std::string_view sjis) {
+  const std::string source(sjis);
+  std::string out(source.size() + 1, '\0');
+  fold_for_match(out.data(), source.c_str());
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+bool in_list(const CodeListUse& list, const std::string& folded_name) {
+  for (int code = 1; code <= list.size; ++code) {
+    if (folded(list.names[code]) == folded_name) return true;
+  }
+  return false;
+}
+
+// A name as a message shows it: whole when short, else its first characters and "...".
+std::string shown_name(std::string_view sjis) {
+  constexpr size_t kShown = 40;
+  if (sjis.size() <= kShown) return sjis_to_utf8(sjis);
+  size_t cut = 0;
+  while (cut < kShown) {
+    const size_t next = cut + (is_sjis_lead(static_cast<unsigned char>(sjis[cut])) ? 2 : 1);
+    if (next > kShown) break;
+    cut = next;
+  }
+  return sjis_to_utf8(sjis.substr(0, cut)) + "...";
+}
+
+std::string list_names(const CodeListUse& list) {
+  std::string out;
+  for (int code = 1; code <= list.size; ++code) {
+    if (code > 1) out += ' ';
+    out += sjis_to_utf8(list.names[code]);
+  }
+  return out;
+}
+
+// Line `n` of a record before its terminator (without CR LF); false when the record has
+// fewer lines (a short record, which is warned about on its own).
+bool record_line(std::string_view record, size_t n, std::string_view& out) {
+  size_t start = 0;
+  for (size_t line = 0; start < record.size(); ++line) {
+    if (record.substr(start, 2) == "--") return false;
+    size_t end = record.find('\n', start);
+    if (end == std::string_view::npos) end = record.size();
+    if (line == n) {
+      out = record.substr(start, end - start);
+      if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_id,
+                                                               std::string_view record) {
+  std::vector<std::pair<size_t, std::string>> warnings;
+  for (const CodeListUse& list : kCodeListUses) {
+    std::string_view line;
+    if (list.database_id != database_id || !record_line(record, list.line, line)) continue;
+    size_t start = 0;
+    while (start <= line.size()) {
+      size_t comma = line.find(',', start);
+      if (comma == std::string_view::npos) comma = line.size();
+      const std::string_view name = line.substr(start, comma - start);
+      const std::string name_folded = folded(name);
+      if (!name_folded.empty() && !in_list(list, name_folded)) {
+        warnings.emplace_back(
+            list.line, "warning: " + shown_name(name) + " is not a " +
+                           kRecordLayouts[database_id].name + " " + list.what +
+                           ", so no search by code finds it; the " + list.what + " names are " +
+                           list_names(list));
+      }
+      start = comma + 1;
+    }
+  }
+  return warnings;
+}
+
+int codes(const Options& o) {
+  uint8_t only = kNoDatabase;
+  if (!o.db.empty()) {
+    only = database_by_name(o.db);
+    if (only == kNoDatabase) return unknown_database("codes", o.db);
+  }
+  if (!o.inputs.empty()) {
+    std::fprintf(stderr, "veldor-data codes: takes no arguments but --db NAME\n");
+    return kCannotRun;
+  }
+  std::string out;
+  for (const CodeListUse& list : kCodeListUses) {
+    if (only != kNoDatabase && list.database_id != only) continue;
+    out += std::string(kRecordLayouts[list.database_id].name) + " " + list.what + ", the " +
+           list.ordinal + " line of a record:\n";
+    for (int code = 1; code <= list.size; ++code) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%4d ", code);
+      out += number + sjis_to_utf8(list.names[code]) + "\n";
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return kDone;
+}
+
+}  // namespace veldor::data_tool

@@ -1,0 +1,327 @@
+// Memo and index files across a pack (see repack.h).
+#include "veldor_data/repack.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "index/index_file.h"
+#include "platform/encoding.h"
+#include "store/catalogue.h"
+#include "store/data_file.h"
+#include "store/record_format.h"
+#include "veldor_data/tool.h"
+
+namespace veldor::data_tool {
+namespace {
+
+size_t block_offset(int block) { return kMemoDirectorySize + kMemoBlockSize * block; }
+
+int position(int file, int slot) { return file * static_cast<int>(kRecordsPerFile) + slot; }
+
+std::string serial(int file, int slot) {
+  char text[16];
+  std::snprintf(text, sizeof text, "[%02d%02d]", file, slot);
+  return text;
+}
+
+// The first line of a record, as UTF-8: its title or name.
+std::string first_line(const std::string& record) {
+  return sjis_to_utf8(record.substr(0, record.find('\r')));
+}
+
+// An index file of the database and the lines the data files must give it.
+struct IndexCheck {
+  std::string name;
+  int field;
+  std::vector<std::string> lines;  // without their CR LF
+  bool stale = false;
+};
+
+}  // namespace
+
+Repack::Repack(Files& files, const std::string& dir, uint8_t database_id,
+               const std::map<int, std::string>& written)
+    : files_(files), dir_(dir), id_(database_id), written_(written) {}
+
+Repack::~Repack() {
+  if (memo_handle_ == kNoHandle) return;
+  (void)files_.unlock(memo_handle_);
+  files_.close(memo_handle_);
+}
+
+bool Repack::read_data_file(int number, bool as_written, std::string& bytes) {
+  const auto it = written_.find(number);
+  if (as_written && it != written_.end()) {
+    bytes = it->second;
+    return true;
+  }
+  const std::string name = data_file_name(kDatabaseTable[id_].prefix, number);
+  if (read_whole_file(files_, files_.resolve(dir_, name), bytes)) return true;
+  std::fprintf(stderr, "%s%s: cannot be read; nothing written\n", dir_.c_str(), name.c_str());
+  return false;
+}
+
+std::string Repack::memo_text(const Memo& m) const {
+  return sjis_to_utf8(std::string(m.entry, strnlen(m.entry, kMemoMaxText)));
+}
+
+// The memos of the data files being replaced, read under an exclusive lock that is held
+// until the pack ends, so that a memo saved meanwhile by the program is not lost.
+bool Repack::read_memos() {
+  const std::string name = std::string(kDatabaseTable[id_].prefix) + "MEMO.VLD";
+  if (!files_.regular_exists(dir_, name)) return true;
+  memo_name_ = files_.resolve(dir_, name);
+  memo_handle_ = files_.open_read_write(memo_name_);
+  if (memo_handle_ == kNoHandle) {
+    std::fprintf(stderr, "%s: cannot be opened for writing; nothing written\n",
+                 memo_name_.c_str());
+    return false;
+  }
+  (void)files_.lock_exclusive(memo_handle_);  // as the program does: no lock, no stop
+  const off_t size = files_.size(memo_handle_);
+  memo_bytes_.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  const IoResult got = files_.read_at(memo_handle_, memo_bytes_.data(), memo_bytes_.size(), 0);
+  if (size < 0 || got.bytes != static_cast<ssize_t>(memo_bytes_.size())) {
+    std::fprintf(stderr, "%s: cannot be read; nothing written\n", memo_name_.c_str());
+    return false;
+  }
+  int16_t directory[kMemoDirectoryEntries];
+  decode_memo_directory(reinterpret_cast<const unsigned char*>(memo_bytes_.data()),
+                        memo_bytes_.size(), directory);
+  for (const auto& [file, bytes] : written_) {
+    const int block = directory[file];
+    if (block < 0 || block_offset(block) >= memo_bytes_.size()) continue;
+    for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+      Memo m{file, slot, {}, {}};
+      const size_t at = block_offset(block) + kMemoEntrySize * slot;
+      if (at < memo_bytes_.size()) {
+        memo_bytes_.copy(m.entry, std::min(kMemoEntrySize, memo_bytes_.size() - at), at);
+      }
+      if (m.entry[0] != '\0') memos_.push_back(m);
+    }
+  }
+  return true;
+}
+
+bool Repack::plan(bool drop_memos) {
+  const char* prefix = kDatabaseTable[id_].prefix;
+  std::vector<int> numbers;  // the data files after the pack, ascending
+  std::set<int> existing;    // the data files before it
+  for (int n = 0; n <= kLastFileNumber; ++n) {
+    const bool exists = files_.regular_exists(dir_, data_file_name(prefix, n));
+    if (exists) existing.insert(n);
+    if (exists || written_.count(n)) numbers.push_back(n);
+  }
+  if (!read_memos()) return false;
+
+  // The records the memos belonged to.
+  for (int file : existing) {
+    if (!written_.count(file)) continue;
+    bool any = false;
+    for (const Memo& m : memos_) any = any || m.file == file;
+    if (!any) continue;
+    std::string bytes;
+    if (!read_data_file(file, false, bytes)) return false;
+    int32_t offsets[kRecordsPerFile];
+    parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
+    for (Memo& m : memos_) {
+      if (m.file == file) m.record = std::string(record_text(bytes, offsets, m.slot));
+    }
+  }
+  // Places that keep a memo of their own: those of the data files the pack leaves alone.
+  std::set<int> taken;
+  if (!memo_bytes_.empty()) {
+    int16_t directory[kMemoDirectoryEntries];
+    decode_memo_directory(reinterpret_cast<const unsigned char*>(memo_bytes_.data()),
+                          memo_bytes_.size(), directory);
+    for (int file = 0; file < static_cast<int>(kRecordsPerFile); ++file) {
+      const int block = directory[file];
+      if (written_.count(file) || block < 0) continue;
+      for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+        const size_t at = block_offset(block) + kMemoEntrySize * slot;
+        if (at < memo_bytes_.size() && memo_bytes_[at] != '\0') taken.insert(position(file, slot));
+      }
+    }
+  }
+
+  std::vector<IndexCheck> indexes;
+  const long records = static_cast<long>(numbers.size() * kRecordsPerFile);
+  for (int field = 1; field < kDatabaseTable[id_].field_count && field < 16; ++field) {
+    IndexCheck index{index_file_name(prefix, field), field, {}};
+    if (!files_.regular_exists(dir_, index.name)) continue;
+    std::string bytes;
+    if (!read_whole_file(files_, files_.resolve(dir_, index.name), bytes)) {
+      index.stale = true;  // unreadable: it cannot be shown to match
+    } else {
+      std::vector<std::string> faults;
+      const std::vector<std::string_view> lines = index_file_lines(bytes, records, &faults);
+      index.lines.assign(lines.begin(), lines.end());
+      index.stale = !faults.empty();
+    }
+    indexes.push_back(std::move(index));
+  }
+
+  // One pass over the data files as they will be: where each wanted record stands now,
+  // and whether each index file still holds their fields.
+  std::unordered_map<std::string, std::vector<int>> places;
+  for (const Memo& m : memos_) {
+    if (!m.record.empty()) places.emplace(m.record, std::vector<int>());
+  }
+  bool needs_pass = !places.empty();
+  for (const IndexCheck& index : indexes) needs_pass = needs_pass || !index.stale;
+  for (size_t j = 0; needs_pass && j < numbers.size(); ++j) {
+    std::string bytes;
+    if (!read_data_file(numbers[j], true, bytes)) return false;
+    if (!places.empty()) {
+      int32_t offsets[kRecordsPerFile];
+      parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
+      for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+        const auto it = places.find(std::string(record_text(bytes, offsets, slot)));
+        if (it != places.end()) it->second.push_back(position(numbers[j], slot));
+      }
+    }
+    for (IndexCheck& index : indexes) {
+      if (index.stale) continue;
+      const std::vector<std::string> want =
+          index_lines_of_data_file(bytes, static_cast<uint16_t>(index.field - 1));
+      for (size_t r = 0; r < want.size() && !index.stale; ++r) {
+        index.stale = index.lines[1 + j * kRecordsPerFile + r] != want[r];
+      }
+    }
+  }
+  for (const IndexCheck& index : indexes) {
+    if (index.stale) stale_.push_back(index.name);
+  }
+
+  // Memos whose record is still in its place stay; the others take the first free place
+  // that holds the same record.
+  for (Memo& m : memos_) {
+    if (m.record.empty()) continue;
+    const std::vector<int>& at = places[m.record];
+    if (std::find(at.begin(), at.end(), position(m.file, m.slot)) != at.end()) {
+      m.to_file = m.file;
+      m.to_slot = m.slot;
+      taken.insert(position(m.file, m.slot));
+    }
+  }
+  for (Memo& m : memos_) {
+    if (m.record.empty() || m.to_file >= 0) continue;
+    for (int p : places[m.record]) {
+      if (taken.count(p)) continue;
+      taken.insert(p);
+      m.to_file = p / static_cast<int>(kRecordsPerFile);
+      m.to_slot = p % static_cast<int>(kRecordsPerFile);
+      break;
+    }
+  }
+
+  const std::string memo_file = memo_name_.substr(memo_name_.rfind('/') + 1);
+  int unplaced = 0;
+  for (const Memo& m : memos_) {
+    if (m.to_file >= 0) continue;
+    ++unplaced;
+    const std::string what =
+        m.record.empty() ? "there was no record there"
+                         : "its record (" + first_line(m.record) +
+                               ") is not in the new data files unchanged";
+    std::fprintf(stderr, "%s: %sthe memo \"%s\" of %s: %s\n", memo_file.c_str(),
+                 drop_memos ? "dropped: " : "", memo_text(m).c_str(),
+                 serial(m.file, m.slot).c_str(), what.c_str());
+  }
+  if (unplaced > 0 && !drop_memos) {
+    std::fprintf(stderr,
+                 "%s: %d memos cannot go with their records; refused, nothing written "
+                 "(--drop-memos drops them)\n",
+                 memo_file.c_str(), unplaced);
+    return false;
+  }
+  for (const Memo& m : memos_) {
+    if (m.to_file < 0 || (m.to_file == m.file && m.to_slot == m.slot)) continue;
+    std::fprintf(stderr, "%s: the memo \"%s\" moves from %s to %s with its record\n",
+                 memo_file.c_str(), memo_text(m).c_str(), serial(m.file, m.slot).c_str(),
+                 serial(m.to_file, m.to_slot).c_str());
+  }
+  return true;
+}
+
+bool Repack::remove_stale_indexes() {
+  for (const std::string& name : stale_) {
+    if (files_.remove(files_.resolve(dir_, name)) != 0) {
+      std::fprintf(stderr, "%s%s: no longer matches the data files and cannot be removed; "
+                   "nothing written\n", dir_.c_str(), name.c_str());
+      return false;
+    }
+    std::fprintf(stderr,
+                 "%s: removed, as it no longer matches the data files (veldor's index menu "
+                 "builds it again)\n",
+                 name.c_str());
+  }
+  return true;
+}
+
+// Memo entries are rewritten in place, under the lock taken when they were read, as the
+// program saves memos: changed blocks first, new blocks behind the last one, and the
+// directory only after the blocks it names are on the disk.
+bool Repack::move_memos() {
+  bool changes = false;
+  for (const Memo& m : memos_) changes = changes || m.to_file != m.file || m.to_slot != m.slot;
+  if (!changes) return true;
+
+  int16_t directory[kMemoDirectoryEntries];
+  decode_memo_directory(reinterpret_cast<const unsigned char*>(memo_bytes_.data()),
+                        memo_bytes_.size(), directory);
+  int largest = -1;
+  for (int16_t block : directory) {
+    if (block >= 0 && block_offset(block) < memo_bytes_.size() && block > largest) largest = block;
+  }
+  bool new_blocks = false;
+  std::map<int, std::string> blocks;  // changed blocks by data file number
+  auto block_of = [&](int file) -> std::string& {
+    auto it = blocks.find(file);
+    if (it != blocks.end()) return it->second;
+    std::string block(kMemoBlockSize, '\0');
+    const int number = directory[file];
+    if (number >= 0 && block_offset(number) < memo_bytes_.size()) {
+      const size_t at = block_offset(number);
+      memo_bytes_.copy(block.data(), std::min(kMemoBlockSize, memo_bytes_.size() - at), at);
+    } else {
+      directory[file] = static_cast<int16_t>(++largest);
+      new_blocks = true;
+    }
+    return blocks.emplace(file, block).first->second;
+  };
+  for (const Memo& m : memos_) {
+    if (m.to_file == m.file && m.to_slot == m.slot) continue;
+    std::memset(block_of(m.file).data() + kMemoEntrySize * m.slot, 0, kMemoEntrySize);
+  }
+  for (const Memo& m : memos_) {
+    if (m.to_file < 0 || (m.to_file == m.file && m.to_slot == m.slot)) continue;
+    std::memcpy(block_of(m.to_file).data() + kMemoEntrySize * m.to_slot, m.entry, kMemoEntrySize);
+  }
+
+  bool ok = true;
+  for (const auto& [file, block] : blocks) {
+    const IoResult put =
+        files_.write_at(memo_handle_, block.data(), block.size(),
+                        static_cast<off_t>(block_offset(directory[file])));
+    ok = ok && put.bytes == static_cast<ssize_t>(block.size());
+  }
+  ok = ok && files_.sync(memo_handle_) == 0;
+  if (ok && new_blocks) {
+    unsigned char bytes[kMemoDirectorySize];
+    encode_memo_directory(directory, bytes);
+    const IoResult put = files_.write_at(memo_handle_, bytes, sizeof bytes, 0);
+    ok = put.bytes == static_cast<ssize_t>(sizeof bytes) && files_.sync(memo_handle_) == 0;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot be written; the memos of the replaced data files may now "
+                 "stand on other records\n", memo_name_.c_str());
+  }
+  return ok;
+}
+
+}  // namespace veldor::data_tool
