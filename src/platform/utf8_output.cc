@@ -132,4 +132,9 @@ void Utf8Output::convert(std::string_view sjis, std::string& out) {
   }
 }
 
+void Utf8Output::finish(std::string& out) {
+  if (pending_lead_ >= 0) append_utf8(kReplacement, out);
+  pending_lead_ = -1;
+}
+
 }  // namespace veldor

@@ -27,6 +27,9 @@ class Utf8Output {
 
   // Appends the UTF-8 form of sjis to out.
   void convert(std::string_view sjis, std::string& out);
+  // Ends a text: a lead byte that ended the last call, with no call to join its trail
+  // byte, becomes U+FFFD.
+  void finish(std::string& out);
 
  private:
   void put_pair(unsigned lead, unsigned trail, std::string& out) const;
