@@ -26,6 +26,9 @@ int pack(Files& files, const Options& o);
 int unpack(Files& files, const Options& o);
 int check(Files& files, const Options& o);
 int generate(Files& files, const Options& o);
+// search and export read their own arguments: those after the command word.
+int search_command(Files& files, int argc, char** argv);
+int export_command(Files& files, int argc, char** argv);
 
 // Checks the memo and index files among `names` (the listing of dir); prints each fault,
 // counts the files checked into *checked and returns the number of faults.
