@@ -120,12 +120,6 @@ bool leave_list(Session& s, uint8_t answer) {
 }  // namespace
 
 std::string hit_list_line(Session& s, uint32_t p, uint8_t f, uint8_t r) {
-  // A hit whose file or record is gone reads as an empty head: empty columns, its serial.
-  s.data.held = 0;
-  if (f <= kLastFileNumber && r < kRecordsPerFile) {
-    open_data_file(s, f);
-    read_record_head(s, r);
-  }
   return list_line(s, static_cast<int>(p), f, r);
 }
 
@@ -141,7 +135,14 @@ void draw_list_page(Session& s) {
        p < hits.position + static_cast<uint32_t>(kPageSize) && p <= last; ++p) {
     const uint8_t r = hits.record_indices[p - 1];
     if (r == kEndMark) break;
-    put_text(s, hit_list_line(s, p, hits.file_numbers[p - 1], r));
+    const uint8_t f = hits.file_numbers[p - 1];
+    // A hit whose file or record is gone reads as an empty head: empty columns, its serial.
+    s.data.held = 0;
+    if (f <= kLastFileNumber && r < kRecordsPerFile) {
+      open_data_file(s, f);
+      read_record_head(s, r);
+    }
+    put_text(s, list_line(s, static_cast<int>(p), f, r));
   }
   close_data_file(s);
 }

@@ -1,5 +1,7 @@
 // Whole records read through the record buffer, and written out as text, TSV, JSON Lines
 // or CSV.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,31 +15,87 @@ namespace veldor::data_tool {
 
 // ---- reading ------------------------------------------------------------------------
 
-std::string_view RecordReader::record_bytes(uint8_t slot) {
-  DataFileState& d = s_.data;
-  const int64_t offset = d.offsets[slot];
-  if (d.handle == kNoHandle || offset < static_cast<int64_t>(kHeaderSize) ||
-      offset >= file_size_) {
-    return {};
+RecordReader::RecordReader(Session& s) : s_(s), files_(kLastFileNumber + 1) {
+  // Room for the standard streams, the memo file and whatever else the process holds.
+  constexpr rlim_t kSpare = 16;
+  rlimit limit{};
+  rlim_t room = kLastFileNumber + 1;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    room = limit.rlim_cur > kSpare ? std::min(room, limit.rlim_cur - kSpare) : 1;
   }
+  open_limit_ = std::max<rlim_t>(room, 1);
+}
+
+RecordReader::~RecordReader() {
+  for (DataFile& f : files_) {
+    if (f.handle != kNoHandle) s_.files.close(f.handle);
+  }
+}
+
+RecordReader::DataFile& RecordReader::data_file(uint8_t file_number) {
+  DataFile& f = files_[file_number];
+  f.last_use = ++uses_;
+  if (f.handle != kNoHandle || (f.tried && !f.readable)) return f;
+  if (open_count_ >= open_limit_) {
+    // Too many open: the file used longest ago is closed; its header stays known.
+    DataFile* oldest = nullptr;
+    for (DataFile& other : files_) {
+      if (other.handle != kNoHandle && (oldest == nullptr || other.last_use < oldest->last_use)) {
+        oldest = &other;
+      }
+    }
+    if (oldest != nullptr) {
+      s_.files.close(oldest->handle);
+      oldest->handle = kNoHandle;
+      --open_count_;
+    }
+  }
+  const std::string name = data_file_name(s_.database().prefix, file_number);
+  f.handle = s_.files.open_read(s_.files.resolve(s_.data_dir, name));
+  if (f.handle != kNoHandle) ++open_count_;
+  if (!f.tried) {
+    // The header as open_data_file reads it: 1000 bytes through the handle.
+    f.tried = true;
+    f.readable = f.handle != kNoHandle;
+    for (int32_t& offset : f.offsets) offset = -1;
+    if (f.readable) {
+      char header[kHeaderSize];
+      const IoResult r = s_.files.read_at(f.handle, header, kHeaderSize, 0);
+      parse_header(header, r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0, f.offsets);
+    }
+  }
+  return f;
+}
+
+void RecordReader::read_head(uint8_t file_number, uint8_t slot) {
+  DataFileState& d = s_.data;
+  d.held = 0;
+  if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
+  const DataFile& f = data_file(file_number);
+  const int32_t offset = f.offsets[slot];
+  if (f.handle == kNoHandle || offset < 0) return;
+  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), kHeaderSize, offset);
+  d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
+}
+
+std::string_view RecordReader::record_bytes(uint8_t file_number, uint8_t slot) {
+  DataFileState& d = s_.data;
+  DataFile& f = data_file(file_number);
+  if (f.handle == kNoHandle) return {};
+  if (f.size < 0) f.size = s_.files.size(f.handle);
+  const int64_t offset = f.offsets[slot];
+  if (offset < static_cast<int64_t>(kHeaderSize) || offset >= f.size) return {};
   // The record runs at most to the nearest record start behind it, or the file's end.
-  int64_t limit = file_size_;
-  for (const int32_t other : d.offsets) {
+  int64_t limit = f.size;
+  for (const int32_t other : f.offsets) {
     if (other > offset && other < limit) limit = other;
   }
-  limit = std::min<int64_t>(limit, offset + static_cast<int64_t>(kRecordBufferSize));
-  if (!window_valid_ || offset < window_offset_ ||
-      limit > window_offset_ + static_cast<int64_t>(d.held)) {
-    const IoResult r = s_.files.read_at(d.handle, d.buffer.get(), kRecordBufferSize, offset);
-    d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
-    window_offset_ = offset;
-    window_valid_ = true;
-  }
-  const int64_t held_end = window_offset_ + static_cast<int64_t>(d.held);
-  if (offset >= held_end) return {};
-  const size_t begin = static_cast<size_t>(offset - window_offset_);
-  const size_t end = static_cast<size_t>(std::min(limit, held_end) - window_offset_);
-  return std::string_view(d.buffer.get() + begin, end - begin);
+  // A record longer than the window is taken from its first kRecordBufferSize bytes.
+  const size_t size = static_cast<size_t>(
+      std::min<int64_t>(limit - offset, static_cast<int64_t>(kRecordBufferSize)));
+  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), size, offset);
+  d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
+  return std::string_view(d.buffer.get(), d.held);
 }
 
 void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
@@ -50,17 +108,12 @@ void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
   out.memo.clear();
   if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
 
-  if (s_.data.open_number != file_number + 1) {
-    open_data_file(s_, file_number);  // reads the header into the record buffer
-    window_valid_ = false;
-    file_size_ = s_.data.handle == kNoHandle ? -1 : s_.files.size(s_.data.handle);
-  }
   if (s_.memo.loaded != file_number + 1) load_memo_block(s_, file_number);
   const char* memo = s_.memo.entry(slot);
   out.memo.assign(memo, strnlen(memo, kMemoMaxText));
 
   // Lines up to the terminator, each without its line end.
-  const std::string_view text = record_bytes(slot);
+  const std::string_view text = record_bytes(file_number, slot);
   size_t line = 0;
   for (size_t start = 0; start < text.size(); ++line) {
     size_t end = text.find('\n', start);
@@ -156,10 +209,12 @@ void append_csv_field(std::string_view text, std::string& out) {
   out += '"';
 }
 
+// The serial as the result list shows it, four digits: file number and slot.
 std::string serial_text(uint8_t file_number, uint8_t slot) {
-  char serial[8];
-  std::snprintf(serial, sizeof serial, "%02d%02d", file_number, slot);
-  return serial;
+  const char serial[] = {static_cast<char>('0' + file_number / 10 % 10),
+                         static_cast<char>('0' + file_number % 10),
+                         static_cast<char>('0' + slot / 10 % 10), static_cast<char>('0' + slot % 10)};
+  return std::string(serial, sizeof serial);
 }
 
 }  // namespace

@@ -366,6 +366,7 @@ int search_command(Files& files, int argc, char** argv) {
   Record record;
   for (const auto& [f, r] : hits) {
     if (run.format == Format::kText) {
+      reader.read_head(f, r);
       writer.list_line(f, r, hit_list_line(s, 1, f, r));
     } else {
       reader.read(f, r, record);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/utf8_output.h"
 
 namespace veldor {
@@ -42,24 +43,41 @@ struct Record {
   std::string memo;
 };
 
-// Reads whole records of the current database through the session's open data file,
-// into the record buffer, one window of up to 50000 bytes at a time: records read in
-// order share a window. A record is what `unpack` prints for it: from its offset to its
-// terminator line, to the next record's start or to the end of the file; a slot that
-// points nowhere, or a file that cannot be read, gives an empty record.
-// REQUIRES: nothing else reads into the record buffer between two calls.
+// Reads records of the current database for the output into the session's record
+// buffer, one record (at most its first 50000 bytes) at a time. Hits in year order jump
+// from data file to data file, so the files stay open (as many as the process may open)
+// with their parsed headers, and a record costs one read. A whole record is what `unpack` prints for it: from its offset to its terminator
+// line, to the next record's start or to the end of the file; a slot that points nowhere,
+// or a file that cannot be read, gives an empty record.
 class RecordReader {
  public:
-  explicit RecordReader(Session& s) : s_(s) {}
+  explicit RecordReader(Session& s);
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // The record's first 1000 bytes into the record buffer, as the result list reads a
+  // record head; `held` in the session tells how many arrived.
+  void read_head(uint8_t file_number, uint8_t slot);
   void read(uint8_t file_number, uint8_t slot, Record& out);
 
  private:
-  std::string_view record_bytes(uint8_t slot);
+  struct DataFile {
+    Handle handle = kNoHandle;  // kNoHandle: not open (never, or closed for room)
+    bool tried = false;         // the first open was made and the header read
+    bool readable = false;      // that open succeeded
+    int64_t size = -1;          // -1 until a whole record is read
+    uint64_t last_use = 0;
+    int32_t offsets[100] = {};
+  };
+  DataFile& data_file(uint8_t file_number);
+  std::string_view record_bytes(uint8_t file_number, uint8_t slot);
 
   Session& s_;
-  int64_t file_size_ = -1;
-  int64_t window_offset_ = 0;
-  bool window_valid_ = false;
+  std::vector<DataFile> files_;
+  size_t open_limit_;
+  size_t open_count_ = 0;
+  uint64_t uses_ = 0;
 };
 
 enum class Format : uint8_t { kText, kTsv, kJson, kCsv };
