@@ -259,8 +259,8 @@ void RecordWriter::header() {
 }
 
 void RecordWriter::list_line(uint8_t file_number, uint8_t slot, std::string_view sjis_line) {
-  // "   1. " + columns + " [ffrr]\n": the columns alone, blanks at their end cut, and any
-  // control byte shown as "?", as the screens show it.
+  // "   1. " + columns + " [ffrr]\n": the columns alone, blanks at their end cut, and a
+  // control byte (but the tab) shown as "?", as the screens show it.
   constexpr size_t kNumber = 6;
   constexpr size_t kSerial = 8;
   std::string columns;
@@ -269,7 +269,7 @@ void RecordWriter::list_line(uint8_t file_number, uint8_t slot, std::string_view
   }
   while (!columns.empty() && columns.back() == ' ') columns.pop_back();
   for (char& c : columns) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
   }
   std::string line = serial_text(file_number, slot);
   if (!columns.empty()) line += "  " + utf8(columns);
