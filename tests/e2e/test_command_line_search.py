@@ -42,7 +42,7 @@ FIELD_CASES = [
     ('memo and title', 'movies', [(14, 'NOTE'), (1, 'の')], ['--memo', 'NOTE', '--title', 'の']),
     ('music genre', 'music', [(3, '1')], ['--genre', 'ﾛｯｸ']),
     ('music date', 'music', [(4, '1980-1989')], ['--date', '1980-1989']),
-    ('books category', 'books', [(3, '1,22')], ['--category', '小説,推理']),
+    ('books category', 'books', [(3, '23,31')], ['--category', '知的,31']),
     ('places prefecture', 'places', [(3, '13')], ['--prefecture', '東京']),
     ('places access', 'places', [(5, '駅')], ['--access', '駅']),
     ('cooking category', 'cooking', [(2, '16')], ['--category', '和']),
@@ -52,7 +52,8 @@ KEYWORD_CASES = [
     # name, database, keyword, loose, arguments
     ('loose', 'movies', 'バンパイア', True, ['--keyword', 'バンパイア']),
     ('exact', 'movies', 'ヴァンパイア', False, ['--keyword', 'ヴァンパイア', '--exact']),
-    ('exact misses other widths', 'movies', 'ﾐｯﾄﾞﾅｲﾄ', False, ['--keyword', 'ﾐｯﾄﾞﾅｲﾄ', '--exact']),
+    ('exact half-width', 'movies', 'ﾐｯﾄﾞﾅｲﾄ', False, ['--keyword', 'ﾐｯﾄﾞﾅｲﾄ', '--exact']),
+    ('exact misses other widths', 'movies', 'ミッドナイト', False, ['--keyword', 'ミッドナイト', '--exact']),
     ('loose terms', 'cooking', '大さじ,しょうゆ', True, ['--keyword', '大さじ,しょうゆ']),
     ('loose full-width comma', 'movies', '夕日，北海道', True, ['--keyword', '夕日，北海道']),
 ]
