@@ -415,6 +415,7 @@ class ExitStatus(unittest.TestCase):
                 if status == 2:
                     self.assertEqual(r.stdout, b'')
 
+    @unittest.skipUnless(os.path.exists('/dev/full'), 'no /dev/full')
     def test_write_error_is_an_error(self):
         with open('/dev/full', 'wb') as full:
             r = subprocess.run([DATA_TOOL, 'export', '--db', 'movies', self.dir.path], stdout=full,

@@ -211,9 +211,9 @@ void append_csv_field(std::string_view text, std::string& out) {
 
 // The serial as the result list shows it, four digits: file number and slot.
 std::string serial_text(uint8_t file_number, uint8_t slot) {
-  const char serial[] = {static_cast<char>('0' + file_number / 10 % 10),
-                         static_cast<char>('0' + file_number % 10),
-                         static_cast<char>('0' + slot / 10 % 10), static_cast<char>('0' + slot % 10)};
+  const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+  const char serial[] = {digit(file_number / 10), digit(file_number), digit(slot / 10),
+                         digit(slot)};
   return std::string(serial, sizeof serial);
 }
 

@@ -97,7 +97,7 @@ int parse_arguments(const char* command, bool search, const std::vector<std::str
     }
     if (a[1] != '-') return error(command, "unknown option " + a);
     const size_t equals = a.find('=');
-    const std::string name = a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const std::string name = a.substr(2, equals == std::string::npos ? equals : equals - 2);
     if (name == "exact" && search) {
       if (equals != std::string::npos) return error(command, "--exact takes no value");
       c.exact = true;
@@ -137,7 +137,9 @@ int check_common(const CommandLine& c, bool search, Run& run) {
   if (c.db.empty()) {
     return error(run.command, "needs --db NAME (movies, music, books, places, cooking, trivia)");
   }
-  if (run.database_id == kNoDatabase) return error(run.command, "unknown database \"" + c.db + "\"");
+  if (run.database_id == kNoDatabase) {
+    return error(run.command, "unknown database \"" + c.db + "\"");
+  }
   if (c.dirs.size() != 1) return error(run.command, "needs one data directory");
   run.dir = c.dirs[0];
   struct stat st;
@@ -222,7 +224,8 @@ bool read_codes(const char* command, const std::string& what, int list, const st
         for (int c = 1; c <= code_list_size(list); ++c) {
           names += (c > 1 ? " " : "") + sjis_to_utf8(code_name(list, c));
         }
-        error(command, what + ": no code named \"" + sjis_to_utf8(item) + "\"; the names: " + names);
+        error(command,
+              what + ": no code named \"" + sjis_to_utf8(item) + "\"; the names: " + names);
         return false;
       }
     }
@@ -354,7 +357,9 @@ int search_command(Files& files, int argc, char** argv) {
     } else {
       std::bitset<(kLastFileNumber + 1) * kRecordsPerFile> in_both;
       for (const auto& [f, r] : found) in_both.set(f * kRecordsPerFile + r);
-      std::erase_if(hits, [&](const auto& h) { return !in_both.test(h.first * kRecordsPerFile + h.second); });
+      std::erase_if(hits, [&](const auto& h) {
+        return !in_both.test(h.first * kRecordsPerFile + h.second);
+      });
     }
   }
   close_data_file(s);
