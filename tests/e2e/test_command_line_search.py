@@ -37,6 +37,7 @@ FIELD_CASES = [
     ('full-width letters', 'movies', [(2, 'ｔｈｅ')], ['--original', 'ｔｈｅ']),
     ('half-width katakana', 'movies', [(1, 'ﾊﾞﾝﾊﾟｲｱ')], ['--title', 'ﾊﾞﾝﾊﾟｲｱ']),
     ('form line numbers', 'movies', [(3, '15'), (7, '1960-1979')], ['--3', '15', '--7', '1960-1979']),
+    ('names in capitals', 'movies', [(3, '15'), (7, '1960-1979')], ['--GENRE', '15', '--Year', '1960-1979']),
     ('two lines', 'movies', [(4, '田中'), (9, '90-120')], ['--director', '田中', '--runtime', '90-120']),
     ('memo', 'movies', [(14, 'best')], ['--memo', 'best']),
     ('memo and title', 'movies', [(14, 'NOTE'), (1, 'の')], ['--memo', 'NOTE', '--title', 'の']),

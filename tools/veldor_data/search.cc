@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
-#include <climits>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -245,7 +245,9 @@ int fill_form(const Run& run, const std::vector<Criterion>& criteria, Session& s
   std::vector<bool> given(static_cast<size_t>(form_line_count(run.database_id)) + 1, false);
   for (const Criterion& c : criteria) {
     const std::string what = "--" + c.option;
-    const int n = find_form_line(run.database_id, c.option);
+    std::string option = c.option;  // --Title and --TITLE name the title too
+    for (char& ch : option) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const int n = find_form_line(run.database_id, option);
     if (n == 0) {
       std::string names;
       for (int i = 1; i <= form_line_count(run.database_id); ++i) {
