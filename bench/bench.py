@@ -316,9 +316,8 @@ class Bench:
         # 9. the same searches from the command line (veldor-data search), beside the
         # program's: every hit printed, and the first 20 (the program's first page)
         def cli(label, data, args):
-            shell = '%s search --db movies %s %s > /dev/null' % (
-                shlex.quote(self.tool), ' '.join(shlex.quote(a) for a in args), shlex.quote(data))
-            return Cmd(label, shell)
+            argv = [self.tool, 'search', '--db', 'movies'] + args + [data]
+            return Cmd(label, ' '.join(shlex.quote(a) for a in argv) + ' > /dev/null', argv=argv)
 
         command_line = [('9a. command line, sequential title search', 'seq title', full,
                          cases.title_search(kw), 'seq-title', seq_line, ['--title', kw]),
@@ -442,12 +441,13 @@ class Bench:
             self.notes.append('valgrind is not installed: no instruction counts')
             return
         for g in self.groups:
-            if not g.name.startswith('8.'):
+            # the scaling cases, and the command-line searches beside the program's
+            if not g.name.startswith(('8.', '9')):
                 continue
             for c in g.cmds:
-                if c.problem or c.label.startswith('start-up'):
+                if c.problem or c.label.startswith('start-up') or not c.argv:
                     continue
-                with open(c.keys, 'rb') as k, tempfile.TemporaryDirectory() as t:
+                with open(c.keys or os.devnull, 'rb') as k, tempfile.TemporaryDirectory() as t:
                     done = subprocess.run(['valgrind', '--tool=callgrind',
                                            '--callgrind-out-file=' + os.path.join(t, 'out')] + c.argv,
                                           stdin=k, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -515,6 +515,15 @@ class Bench:
             if every and program:
                 rows.append(('command-line search (%s, every hit printed) ÷ the program (shown only)'
                              % tag, '%.2f' % (every / program), '', 'info'))
+            group = next((g for g in self.groups if g.name.startswith(prefix)), None)
+            counts = [group.cmd(label) for label in ('veldor-data %s, first 20' % tag,
+                                                     'veldor-data %s' % tag, 'veldor %s' % tag)] \
+                if group else []
+            if counts and all(c and c.instructions for c in counts):
+                first, every_i, program_i = (c.instructions for c in counts)
+                rows.append(('instructions, command-line search (%s) ÷ the program, first 20 / '
+                             'every hit (shown only)' % tag,
+                             '%.2f / %.2f' % (first / program_i, every_i / program_i), '', 'info'))
         ours = [c for g in self.groups for c in g.cmds
                 if (c.ours or c.label.startswith('veldor-data')) and c.rss_kb]
         if ours:
