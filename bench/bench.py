@@ -313,6 +313,28 @@ class Bench:
         self.groups.append(Group('8. scaling, %s movie data files' % ', '.join(map(str, SCALES)),
                                  scaled))
 
+        # 9. the same searches from the command line (veldor-data search), beside the
+        # program's: every hit printed, and the first 20 (the program's first page)
+        def cli(label, data, args):
+            argv = [self.tool, 'search', '--db', 'movies'] + args + [data]
+            return Cmd(label, ' '.join(shlex.quote(a) for a in argv) + ' > /dev/null', argv=argv)
+
+        command_line = [('9a. command line, sequential title search', 'seq title', full,
+                         cases.title_search(kw), 'seq-title', seq_line, ['--title', kw]),
+                        ('9c. command line, loose keyword search', 'loose katakana', full,
+                         cases.keyword_search(kw, True), 'loose-katakana', search_line,
+                         ['--keyword', kw])]
+        if self.index_files(indexed):
+            command_line.insert(1, ('9b. command line, index title search', 'index title', indexed,
+                                    cases.title_search(kw), 'idx-title', index_line,
+                                    ['--title', kw]))
+        for name, tag, data, keys, keys_name, expect, args in command_line:
+            self.groups.append(Group(name, [
+                self.ours('veldor %s' % tag, keys_name, keys, data, expect=expect),
+                cli('veldor-data %s' % tag, data, args),
+                cli('veldor-data %s, first 20' % tag, data, args + ['--limit', '20']),
+            ]))
+
     # ---- single checked runs (untimed) -------------------------------------------------
 
     def run_once(self, c):
@@ -358,6 +380,10 @@ class Bench:
                 c.matches = built
                 if built != 13 and not c.problem:
                     c.problem = '%d of 13 index files built for the current records' % built
+        elif c.label.startswith('veldor-data'):
+            c.matches = data.count(b'\n')  # one line a hit
+            if c.status not in (0, 1):
+                c.problem = 'exit status %d' % c.status
         else:
             numbers = re.findall(rb'(\d+)\s*$', data, re.M)
             if numbers and 'ls' not in c.label:
@@ -415,12 +441,13 @@ class Bench:
             self.notes.append('valgrind is not installed: no instruction counts')
             return
         for g in self.groups:
-            if not g.name.startswith('8.'):
+            # the scaling cases, and the command-line searches beside the program's
+            if not g.name.startswith(('8.', '9')):
                 continue
             for c in g.cmds:
-                if c.problem or c.label.startswith('start-up'):
+                if c.problem or c.label.startswith('start-up') or not c.argv:
                     continue
-                with open(c.keys, 'rb') as k, tempfile.TemporaryDirectory() as t:
+                with open(c.keys or os.devnull, 'rb') as k, tempfile.TemporaryDirectory() as t:
                     done = subprocess.run(['valgrind', '--tool=callgrind',
                                            '--callgrind-out-file=' + os.path.join(t, 'out')] + c.argv,
                                           stdin=k, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -477,7 +504,28 @@ class Bench:
         ratio_row('start-up with all data files ÷ ls -l', median('6.', 'veldor start-up'),
                   median('6.', 'ls -l'), 1.0)
 
-        ours = [c for g in self.groups for c in g.cmds if c.ours and c.rss_kb]
+        # A search from the command line costs no more than the same search in the program,
+        # start-up included: judged on the first 20 hits, the program's first page; printing
+        # every hit is shown beside it.
+        for prefix, tag in (('9a.', 'seq title'), ('9b.', 'index title'), ('9c.', 'loose katakana')):
+            ratio_row('command-line search (%s, first 20 hits) ÷ the program' % tag,
+                      median(prefix, 'veldor-data %s, first 20' % tag), median(prefix, 'veldor %s' % tag),
+                      1.0)
+            every, program = median(prefix, 'veldor-data %s' % tag), median(prefix, 'veldor %s' % tag)
+            if every and program:
+                rows.append(('command-line search (%s, every hit printed) ÷ the program (shown only)'
+                             % tag, '%.2f' % (every / program), '', 'info'))
+            group = next((g for g in self.groups if g.name.startswith(prefix)), None)
+            counts = [group.cmd(label) for label in ('veldor-data %s, first 20' % tag,
+                                                     'veldor-data %s' % tag, 'veldor %s' % tag)] \
+                if group else []
+            if counts and all(c and c.instructions for c in counts):
+                first, every_i, program_i = (c.instructions for c in counts)
+                rows.append(('instructions, command-line search (%s) ÷ the program, first 20 / '
+                             'every hit (shown only)' % tag,
+                             '%.2f / %.2f' % (first / program_i, every_i / program_i), '', 'info'))
+        ours = [c for g in self.groups for c in g.cmds
+                if (c.ours or c.label.startswith('veldor-data')) and c.rss_kb]
         if ours:
             worst = max(ours, key=lambda c: c.rss_kb)
             rows.append(('peak RSS, every case of ours', '%.1f MB (%s)' % (worst.rss_kb / 1024, worst.label),

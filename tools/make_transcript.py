@@ -248,10 +248,30 @@ def code_names_block():
     return '\n'.join(out)
 
 
+# The command-line search of the README: the tour's search, with the names of the codes.
+CLI_SEARCH = ['search', '--db', 'movies', '--genre', '戦争', '--year', '1960-1979']
+
+
+def cli_search_block(build_dir):
+    """veldor-data search on a copy of the sample, shown as typed with its output."""
+    data_dir = tempfile.mkdtemp(prefix='veldor-cli-') + '/'
+    try:
+        copy_sample(build_dir, data_dir)
+        proc = subprocess.run([os.path.join(build_dir, 'veldor-data')] + CLI_SEARCH + [data_dir],
+                              capture_output=True, timeout=60)
+    finally:
+        shutil.rmtree(data_dir, ignore_errors=True)
+    if proc.returncode != 0:
+        raise SystemExit('veldor-data search ended with status %d' % proc.returncode)
+    command = '$ build/veldor-data %s build/sample' % ' '.join(CLI_SEARCH)
+    return command + '\n' + proc.stdout.decode('utf-8').rstrip('\n')
+
+
 def all_blocks(build_dir):
     blocks = session_blocks(build_dir, TOUR)
     blocks.update(file_blocks(build_dir))
     blocks['code-names'] = code_names_block()
+    blocks['cli-search'] = cli_search_block(build_dir)
     return blocks
 
 

@@ -134,6 +134,10 @@ bool leave_list(Session& s, uint8_t answer) {
 
 }  // namespace
 
+std::string hit_list_line(Session& s, uint32_t p, uint8_t f, uint8_t r) {
+  return list_line(s, static_cast<int>(p), f, r);
+}
+
 void draw_list_page(Session& s) {
   HitList& hits = s.hits;
   put_text(s, "\n");

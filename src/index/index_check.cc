@@ -24,9 +24,9 @@ long stored_count(const char* head) {
   return negative ? -value : value;
 }
 
-// True when the index file of the field exists and its stored count differs from the
-// database's current one. A file that cannot be opened is not stale.
-bool is_stale(Session& s, int field) {
+}  // namespace
+
+bool index_is_stale(Session& s, int field) {
   const std::string name = index_file_name(s.database().prefix, field);
   if (!s.files.regular_exists(s.data_dir, name)) return false;
   const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
@@ -38,14 +38,12 @@ bool is_stale(Session& s, int field) {
   return stored_count(head) != s.current_count();
 }
 
-}  // namespace
-
 void check_indexes(Session& s) {
   memset(s.form.slots, 0, sizeof s.form.slots);  // the form entries and the keyword
   const int field_count = s.database().field_count;
   int stale = 0;
   for (int field = 1; field < field_count && field <= kFormSlots; ++field) {
-    if (!is_stale(s, field)) continue;
+    if (!index_is_stale(s, field)) continue;
     strcpy(s.form.slots[field - 1], texts::kIndexMarkChosen);
     ++stale;
   }

@@ -47,28 +47,25 @@ char32_t next_code_point(const std::string& text, size_t* i) {
   return value;
 }
 
-// The code point of every double-byte code, from one pass of the C library's converter
-// over all pairs (each pair, valid or not, yields exactly one character).
-std::vector<char32_t> build_pair_table() {
-  std::vector<char32_t> table(kPairCount, kReplacement);
+// The code points of the double-byte codes of one lead byte, from one pass of the C
+// library's converter over that row's pairs (each pair, valid or not, yields exactly one
+// character), into the row's 256 entries of the table.
+void build_row(unsigned lead, char32_t* row) {
   std::string all;
-  std::vector<size_t> order;
-  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!is_sjis_lead(lead)) continue;
-    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!is_sjis_trail(trail)) continue;
-      all += static_cast<char>(lead);
-      all += static_cast<char>(trail);
-      order.push_back(pair_index(lead, trail));
-    }
+  std::vector<unsigned> trails;
+  for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+    if (!is_sjis_trail(trail)) continue;
+    all += static_cast<char>(lead);
+    all += static_cast<char>(trail);
+    trails.push_back(trail);
   }
-  std::string utf8 = sjis_to_utf8(all);
+  std::fill(row, row + 256, kReplacement);
+  const std::string utf8 = sjis_to_utf8(all);
   std::vector<char32_t> decoded;
-  decoded.reserve(order.size());
+  decoded.reserve(trails.size());
   for (size_t i = 0; i < utf8.size();) decoded.push_back(next_code_point(utf8, &i));
-  if (decoded.size() != order.size()) return table;  // cannot happen; show U+FFFD
-  for (size_t k = 0; k < order.size(); ++k) table[order[k]] = decoded[k];
-  return table;
+  if (decoded.size() != trails.size()) return;  // cannot happen; show U+FFFD
+  for (size_t k = 0; k < trails.size(); ++k) row[trails[k]] = decoded[k];
 }
 
 }  // namespace
@@ -85,9 +82,16 @@ bool is_ambiguous_width(unsigned lead, unsigned trail) {
 }
 
 Utf8Output::Utf8Output(bool pad_ambiguous)
-    : pairs_(build_pair_table()), pad_ambiguous_(pad_ambiguous) {}
+    : pairs_(kPairCount, 0), pad_ambiguous_(pad_ambiguous) {}
 
-void Utf8Output::put_pair(unsigned lead, unsigned trail, std::string& out) const {
+void Utf8Output::put_pair(unsigned lead, unsigned trail, std::string& out) {
+  // A row of the table is filled the first time one of its characters is written: a text
+  // touches few rows, and the converter is slow enough for the whole table to show.
+  const size_t row = pair_index(lead, 0);
+  if (pairs_[row] == 0) {
+    build_row(lead, &pairs_[row]);
+    pairs_[row] = 1;  // column 0 is no trail byte: it only marks the row as filled
+  }
   const char32_t c = pairs_[pair_index(lead, trail)];
   append_utf8(c, out);
   // Two bytes of the layout shown in one column: a replaced pair and an ambiguous one.
@@ -130,6 +134,11 @@ void Utf8Output::convert(std::string_view sjis, std::string& out) {
       ++i;
     }
   }
+}
+
+void Utf8Output::finish(std::string& out) {
+  if (pending_lead_ >= 0) append_utf8(kReplacement, out);
+  pending_lead_ = -1;
 }
 
 }  // namespace veldor

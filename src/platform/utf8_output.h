@@ -27,11 +27,16 @@ class Utf8Output {
 
   // Appends the UTF-8 form of sjis to out.
   void convert(std::string_view sjis, std::string& out);
+  // Ends a text: a lead byte that ended the last call, with no call to join its trail
+  // byte, becomes U+FFFD.
+  void finish(std::string& out);
 
  private:
-  void put_pair(unsigned lead, unsigned trail, std::string& out) const;
+  void put_pair(unsigned lead, unsigned trail, std::string& out);
 
-  std::vector<char32_t> pairs_;  // code point of each lead/trail pair, by pair_index()
+  // Code point of each lead/trail pair, by pair_index(), filled a lead byte's row at a
+  // time; entry 0 of a row is 1 once the row is filled, 0 before.
+  std::vector<char32_t> pairs_;
   int pending_lead_ = -1;        // a lead byte that ended the previous call
   bool pad_ambiguous_;
 };

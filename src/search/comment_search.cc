@@ -44,16 +44,7 @@ void search_file(Session& s, int number, bool loose) {
 
 }  // namespace
 
-void comment_search(Session& s) {
-  s.return_screen = SCREEN_COMMENT_SEARCH;
-  enter_criterion(s, texts::kKeywordName, kKeywordSlot);
-  if (s.input.input_line[0] == '\0') {
-    s.screen_state = SCREEN_DB_MENU;
-    return;
-  }
-  put_text(s, texts::kLooseQuestion);
-  const bool loose = prompt_command(s, "YNyn", 0, ReturnMeans::kYes) == 'Y';
-  put_text(s, "\n");
+void keyword_search(Session& s, bool loose) {
   char* keyword = s.form.folded[kKeywordSlot];
   if (loose) {
     fold_for_match(keyword, s.form.slots[kKeywordSlot]);
@@ -72,6 +63,19 @@ void comment_search(Session& s) {
 
   s.hits.position = 1;
   s.hits.owner = s.hits.hit_count > 0 ? s.database_id : uint8_t{kNoDatabase};
+}
+
+void comment_search(Session& s) {
+  s.return_screen = SCREEN_COMMENT_SEARCH;
+  enter_criterion(s, texts::kKeywordName, kKeywordSlot);
+  if (s.input.input_line[0] == '\0') {
+    s.screen_state = SCREEN_DB_MENU;
+    return;
+  }
+  put_text(s, texts::kLooseQuestion);
+  const bool loose = prompt_command(s, "YNyn", 0, ReturnMeans::kYes) == 'Y';
+  put_text(s, "\n");
+  keyword_search(s, loose);
   s.form.slots[kKeywordSlot][0] = '\0';
   s.screen_state = SCREEN_RESULT_LIST;
 }

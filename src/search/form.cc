@@ -143,6 +143,21 @@ int form_line_count(uint8_t database_id) {
   return kForms[database_id].count;
 }
 
+bool form_line(uint8_t database_id, int n, int* slot, int* code_list) {
+  if (n < 1 || n > form_line_count(database_id)) return false;
+  const FormLine& line = kForms[database_id].lines[n - 1];
+  *slot = line.slot;
+  *code_list = line.code_list;
+  return true;
+}
+
+int code_list_size(int list) { return list >= 1 && list <= 7 ? kCodeLists[list].size : 0; }
+
+const char* code_name(int list, int code) {
+  if (code < 1 || code > code_list_size(list)) return nullptr;
+  return kCodeLists[list].names[code];
+}
+
 void clear_search_form(Session& s) {
   for (int k = 0; k < kFormSlots; ++k) {
     s.form.slots[k][0] = '\0';
@@ -238,19 +253,27 @@ void choose_codes(Session& s, int list) {
     }
     // A number, a wrong answer or Return alone: the list is read from the answer as typed.
     read_code_list(s, codes.size);
-    char* slot = s.form.slots[codes.slot];
-    slot[0] = '\0';
-    size_t length = 0;
-    for (int i = 0; i < kMaxChosen && s.form.chosen_codes[i] != 0; ++i) {
-      const char* name = codes.names[s.form.chosen_codes[i]];
-      const size_t name_length = strlen(name);
-      if (length + name_length + 1 >= kSlotSize) break;
-      if (length > 0) slot[length++] = ',';
-      memcpy(slot + length, name, name_length);
-      length += name_length;
-      slot[length] = '\0';
-    }
+    store_chosen_codes(s, list);
     return;
+  }
+}
+
+void store_chosen_codes(Session& s, int list) {
+  if (list < 1 || list > 7) return;
+  const CodeList& codes = kCodeLists[list];
+  char* slot = s.form.slots[codes.slot];
+  slot[0] = '\0';
+  size_t length = 0;
+  for (int i = 0; i < kMaxChosen && s.form.chosen_codes[i] != 0; ++i) {
+    const uint8_t code = s.form.chosen_codes[i];
+    if (code > codes.size) break;
+    const char* name = codes.names[code];
+    const size_t name_length = strlen(name);
+    if (length + name_length + 1 >= kSlotSize) break;
+    if (length > 0) slot[length++] = ',';
+    memcpy(slot + length, name, name_length);
+    length += name_length;
+    slot[length] = '\0';
   }
 }
 

@@ -25,6 +25,15 @@ int memo_slot(uint8_t database_id);
 // Number of form lines of a database (the largest number the form prompt accepts).
 int form_line_count(uint8_t database_id);
 
+// Form line n (1 to form_line_count) of a database: the slot it fills and the code list
+// it opens (0 for a text line). False when the database has no such line.
+[[nodiscard]] bool form_line(uint8_t database_id, int n, int* slot, int* code_list);
+
+// The largest code of code list `list` (1 to 7), 0 for no such list; the Shift-JIS name
+// that code c (1 to that size) stands for, nullptr for any other c.
+int code_list_size(int list);
+const char* code_name(int list, int code);
+
 // Handler of SCREEN_SEARCH_FORM.
 void search_form(Session& s);
 // Draws the heading and the form lines; on any screen but the search form, the index
@@ -35,5 +44,8 @@ void clear_search_form(Session& s);
 void choose_codes(Session& s, int list);
 void show_code_menu(Session& s, int list);
 void read_code_list(Session& s, int size);
+// Fills the code list's slot with the names of ChosenCodes up to its first 0, joined by
+// "," (an empty slot when the first is 0), as many as the slot holds.
+void store_chosen_codes(Session& s, int list);
 
 }  // namespace veldor

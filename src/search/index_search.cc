@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "index/index_check.h"
 #include "index/index_file.h"
 #include "platform/text_stream.h"
 #include "search/index_search_texts.h"
@@ -55,15 +56,19 @@ void close_all(Session& s, IndexFiles& files) {
 
 }  // namespace
 
-bool index_search_usable(Session& s) {
+bool index_search_usable(Session& s, IndexUse use) {
   const int memo = memo_slot(s.database_id);
   const char* prefix = s.database().prefix;
+  const auto usable = [&](int field) {
+    if (!s.files.regular_exists(s.data_dir, index_file_name(prefix, field))) return false;
+    return use == IndexUse::kPresent || !index_is_stale(s, field);
+  };
   for (int k = 0; k < kCriterionSlots; ++k) {
     if (k == memo || !holds_criterion(s.form.slots[k])) continue;
-    if (!s.files.regular_exists(s.data_dir, index_file_name(prefix, k + 1))) return false;
+    if (!usable(k + 1)) return false;
   }
   const int year = year_field(s.database_id);
-  return year == 0 || s.files.regular_exists(s.data_dir, index_file_name(prefix, year));
+  return year == 0 || usable(year);
 }
 
 void index_search(Session& s) {

@@ -82,7 +82,7 @@ int sequential_search_step(Session& s) {
   }
 }
 
-void run_search(Session& s) {
+bool field_search(Session& s, IndexUse use) {
   SearchForm& form = s.form;
   form.highest_slot = 0;
   bool any = false;
@@ -91,11 +91,8 @@ void run_search(Session& s) {
     any = true;
     form.highest_slot = static_cast<uint8_t>(i);
   }
-  if (!any) {
-    s.screen_state = SCREEN_SEARCH_FORM;
-    return;
-  }
-  const bool usable = index_search_usable(s);
+  if (!any) return false;
+  const bool usable = index_search_usable(s, use);
   // Slot 6 is the sort-key line of movies and books; raising HighestSlot to it changes
   // nothing in the sequential search, which skips slots without a criterion.
   if ((s.database_id == kMovies || s.database_id == kBooks) && form.highest_slot < 6) {
@@ -117,7 +114,12 @@ void run_search(Session& s) {
   close_data_file(s);
 
   s.hits.owner = s.hits.hit_count > 0 ? s.database_id : uint8_t{kNoDatabase};
-  s.screen_state = SCREEN_RESULT_LIST;
+  return true;
+}
+
+void run_search(Session& s) {
+  // An empty form goes back to the form, without a search and without a message.
+  s.screen_state = field_search(s, IndexUse::kPresent) ? SCREEN_RESULT_LIST : SCREEN_SEARCH_FORM;
 }
 
 }  // namespace veldor

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "search/index_search.h"
+
 namespace veldor {
 
 struct Session;
@@ -19,6 +21,11 @@ struct SearchCursor {
 
 // Handler of SCREEN_SEARCH_RUN.
 void run_search(Session& s);
+
+// The field search of the filled form without the screen change: folds the criteria and
+// fills the hit list from the index files (those that `use` allows) or from the data
+// files. Returns false, searching nothing, when no slot from 0 to 14 holds a criterion.
+[[nodiscard]] bool field_search(Session& s, IndexUse use);
 
 // Tests records from the cursor on; returns 1 after storing one hit, 0 when no data
 // file is left.

@@ -298,5 +298,32 @@ TEST(IndexSearch, UsableOnlyWithEveryNeededFile) {
   }
 }
 
+// A search that may use only current index files: every needed file must hold the
+// database's record count, else the data files are read.
+TEST(IndexSearch, CurrentUseWantsEveryNeededFileCurrent) {
+  struct Case {
+    const char* name;
+    const char* title_count;  // first line of the title's index file
+    const char* year_count;   // first line of the year's
+    bool current;
+  };
+  const Case cases[] = {
+      {"both current", "200", "200", true},
+      {"title stale", "100", "200", false},
+      {"year stale", "200", "300", false},
+      {"no count", "", "200", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexFixture f(kMovies);
+    f.session.record_count[kMovies] = 200;
+    f.dir.write(index_file_name(f.prefix(), 1), std::string(c.title_count) + "\r\n");
+    f.dir.write(index_file_name(f.prefix(), 7), std::string(c.year_count) + "\r\n");
+    strcpy(f.session.form.slots[0], "x");
+    EXPECT_TRUE(index_search_usable(f.session, IndexUse::kPresent));
+    EXPECT_EQ(index_search_usable(f.session, IndexUse::kCurrent), c.current);
+  }
+}
+
 }  // namespace
 }  // namespace veldor::testing

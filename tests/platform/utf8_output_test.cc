@@ -40,6 +40,16 @@ TEST(Utf8Output, ConvertsAcrossWrites) {
   for (const Case& c : cases) EXPECT_EQ(convert(c.pieces, false), c.want) << c.want;
 }
 
+TEST(Utf8Output, FinishEndsATextAtItsLastByte) {
+  Utf8Output output;
+  std::string out;
+  output.convert("a\x88\x9F\x83", out);
+  output.finish(out);  // the waiting lead byte has no trail: it is not joined to "A" below
+  output.convert("\x41", out);
+  output.finish(out);  // nothing waits: nothing is added
+  EXPECT_EQ(out, "a亜" + kFffd + "A");
+}
+
 TEST(Utf8Output, PadsAmbiguousWidthOnNarrowTerminals) {
   struct Case {
     std::string sjis;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "veldor_data/search.h"
 #include "veldor_data/tool.h"
 
 namespace {
@@ -51,6 +52,12 @@ int usage_error(const char* message, const char* arg) {
 
 int main(int argc, char** argv) {
   using veldor::data_tool::Options;
+  if (argc > 1 && std::strcmp(argv[1], "search") == 0) {
+    return veldor::data_tool::search_command(*veldor::make_posix_files(), argc - 2, argv + 2);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "export") == 0) {
+    return veldor::data_tool::export_command(*veldor::make_posix_files(), argc - 2, argv + 2);
+  }
   Options o;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -62,6 +69,7 @@ int main(int argc, char** argv) {
     long n = 0;
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kHelp, stdout);
+      veldor::data_tool::print_search_usage(stdout);
       return 0;
     } else if (std::strcmp(a, "--db") == 0) {
       const char* v = value(a);

@@ -58,6 +58,10 @@ std::vector<std::string> index_lines_of_data_file(std::string_view bytes, uint16
 std::vector<std::string_view> index_file_lines(std::string_view bytes, long records,
                                                std::vector<std::string>* faults);
 
+// search and export read their own arguments: those after the command word.
+int search_command(Files& files, int argc, char** argv);
+int export_command(Files& files, int argc, char** argv);
+
 // Checks the memo and index files among `names` (the listing of dir); prints each fault,
 // counts the files checked into *checked and returns the number of faults.
 long check_memo_and_index_files(Files& files, const std::string& dir,

@@ -1,0 +1,114 @@
+// English names of the record fields and form lines of every database.
+#include <cstdlib>
+#include <iterator>
+
+#include "search/form.h"
+#include "store/catalogue.h"
+#include "store/record_format.h"
+#include "veldor_data/search.h"
+
+namespace veldor::data_tool {
+namespace {
+
+// By record line; the field lines of each database in order.
+constexpr const char* kMovieFields[] = {"title",  "original", "genre",   "director", "cast",
+                                        "staff",  "year",     "country", "runtime",  "company",
+                                        "media",  "remarks",  "registrant"};
+constexpr const char* kMusicFields[] = {"title", "artist", "genre", "date", "registrant"};
+constexpr const char* kBookFields[] = {"title", "subtitle", "category", "author",    "publisher",
+                                       "price", "date",     "remarks",  "registrant"};
+// Line 4 of a place is not shown by the reader and has no form line.
+constexpr const char* kPlaceFields[] = {"name",  "category", "prefecture", "phone",     "hidden",
+                                        "access", "hours",   "remarks",    "registrant"};
+constexpr const char* kCookingFields[] = {"name", "category", "registrant"};
+constexpr const char* kTriviaFields[] = {"title", "category", "registrant"};
+
+struct Names {
+  const char* const* names;
+  size_t count;
+};
+
+constexpr Names kFieldNames[kDatabaseCount + 1] = {
+    {nullptr, 0},
+    {kMovieFields, std::size(kMovieFields)},
+    {kMusicFields, std::size(kMusicFields)},
+    {kBookFields, std::size(kBookFields)},
+    {kPlaceFields, std::size(kPlaceFields)},
+    {kCookingFields, std::size(kCookingFields)},
+    {kTriviaFields, std::size(kTriviaFields)},
+};
+
+}  // namespace
+
+const char* field_name(uint8_t database_id, int line) {
+  if (database_id < 1 || database_id > kDatabaseCount) return "";
+  const Names& n = kFieldNames[database_id];
+  return line >= 0 && static_cast<size_t>(line) < n.count ? n.names[line] : "";
+}
+
+const char* form_line_name(uint8_t database_id, int n) {
+  int slot = 0;
+  int code_list = 0;
+  if (!form_line(database_id, n, &slot, &code_list)) return "";
+  if (slot == memo_slot(database_id)) return "memo";
+  return field_name(database_id, slot);
+}
+
+int find_form_line(uint8_t database_id, std::string_view name) {
+  const int count = form_line_count(database_id);
+  if (!name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos) {
+    const int n = name.size() <= 2 ? std::atoi(std::string(name).c_str()) : 0;
+    return n >= 1 && n <= count ? n : 0;
+  }
+  for (int n = 1; n <= count; ++n) {
+    if (name == form_line_name(database_id, n)) return n;
+  }
+  return 0;
+}
+
+void print_search_usage(std::FILE* out) {
+  std::fputs(
+      "  veldor-data search --db NAME [--FIELD TEXT]... [--keyword WORDS [--exact]]\n"
+      "                     [--format text|tsv|json] [--limit N] DIR\n"
+      "      Finds what the program's field search (one criterion per form line) and its\n"
+      "      keyword search over whole records (loose, or --exact) find, in the same\n"
+      "      order, reading current index files where the program would. Both given:\n"
+      "      the records both find. Prints one line per hit (text), or a header line\n"
+      "      and serial, fields and memo (tsv), or JSON Lines with the body too (json);\n"
+      "      --limit N stops after N hits. Exit status 0 when something was found, 1\n"
+      "      when nothing was, 2 on an error. Nothing is written into DIR.\n"
+      "  veldor-data export --db NAME [--format jsonl|csv] DIR\n"
+      "      Writes every record with its serial, fields, memo, free lines and body as\n"
+      "      JSON Lines (default) or CSV (RFC 4180), UTF-8.\n"
+      "search fields, in form line order (--N for form line N works too; * a list of\n"
+      "codes: up to five numbers or names joined by \",\"):\n",
+      out);
+  for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
+    constexpr size_t kIndent = 11;
+    constexpr size_t kWidth = 80;
+    std::string text = "  ";
+    text += kRecordLayouts[id].name;
+    text.resize(kIndent, ' ');
+    size_t width = kIndent;
+    for (int n = 1; n <= form_line_count(id); ++n) {
+      int slot = 0;
+      int code_list = 0;
+      (void)form_line(id, n, &slot, &code_list);
+      std::string name = form_line_name(id, n);
+      if (code_list != 0) name += '*';
+      if (width > kIndent && width + 1 + name.size() > kWidth) {
+        text += '\n' + std::string(kIndent, ' ');
+        width = kIndent;
+      } else if (width > kIndent) {
+        text += ' ';
+        ++width;
+      }
+      text += name;
+      width += name.size();
+    }
+    text += '\n';
+    std::fputs(text.c_str(), out);
+  }
+}
+
+}  // namespace veldor::data_tool

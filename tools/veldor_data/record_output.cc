@@ -1,0 +1,354 @@
+// Whole records read through the record buffer, and written out as text, TSV, JSON Lines
+// or CSV.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/session.h"
+#include "store/data_file.h"
+#include "store/memo.h"
+#include "store/record_format.h"
+#include "veldor_data/search.h"
+
+namespace veldor::data_tool {
+
+// ---- reading ------------------------------------------------------------------------
+
+RecordReader::RecordReader(Session& s) : s_(s), files_(kLastFileNumber + 1) {
+  // Room for the standard streams, the memo file and whatever else the process holds.
+  constexpr rlim_t kSpare = 16;
+  rlimit limit{};
+  rlim_t room = kLastFileNumber + 1;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    room = limit.rlim_cur > kSpare ? std::min(room, limit.rlim_cur - kSpare) : 1;
+  }
+  open_limit_ = std::max<rlim_t>(room, 1);
+}
+
+RecordReader::~RecordReader() {
+  for (DataFile& f : files_) {
+    if (f.handle != kNoHandle) s_.files.close(f.handle);
+  }
+}
+
+RecordReader::DataFile& RecordReader::data_file(uint8_t file_number) {
+  DataFile& f = files_[file_number];
+  f.last_use = ++uses_;
+  if (f.handle != kNoHandle || (f.tried && !f.readable)) return f;
+  if (open_count_ >= open_limit_) {
+    // Too many open: the file used longest ago is closed; its header stays known.
+    DataFile* oldest = nullptr;
+    for (DataFile& other : files_) {
+      if (other.handle != kNoHandle && (oldest == nullptr || other.last_use < oldest->last_use)) {
+        oldest = &other;
+      }
+    }
+    if (oldest != nullptr) {
+      s_.files.close(oldest->handle);
+      oldest->handle = kNoHandle;
+      --open_count_;
+    }
+  }
+  const std::string name = data_file_name(s_.database().prefix, file_number);
+  f.handle = s_.files.open_read(s_.files.resolve(s_.data_dir, name));
+  if (f.handle != kNoHandle) ++open_count_;
+  if (!f.tried) {
+    // The header as open_data_file reads it: 1000 bytes through the handle.
+    f.tried = true;
+    f.readable = f.handle != kNoHandle;
+    for (int32_t& offset : f.offsets) offset = -1;
+    if (f.readable) {
+      char header[kHeaderSize];
+      const IoResult r = s_.files.read_at(f.handle, header, kHeaderSize, 0);
+      parse_header(header, r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0, f.offsets);
+    }
+  }
+  return f;
+}
+
+void RecordReader::read_head(uint8_t file_number, uint8_t slot) {
+  DataFileState& d = s_.data;
+  d.held = 0;
+  if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
+  const DataFile& f = data_file(file_number);
+  const int32_t offset = f.offsets[slot];
+  if (f.handle == kNoHandle || offset < 0) return;
+  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), kHeaderSize, offset);
+  d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
+}
+
+std::string_view RecordReader::record_bytes(uint8_t file_number, uint8_t slot) {
+  DataFileState& d = s_.data;
+  DataFile& f = data_file(file_number);
+  if (f.handle == kNoHandle) return {};
+  if (f.size < 0) f.size = s_.files.size(f.handle);
+  const int64_t offset = f.offsets[slot];
+  if (offset < static_cast<int64_t>(kHeaderSize) || offset >= f.size) return {};
+  // The record runs at most to the nearest record start behind it, or the file's end.
+  int64_t limit = f.size;
+  for (const int32_t other : f.offsets) {
+    if (other > offset && other < limit) limit = other;
+  }
+  // A record longer than the window is taken from its first kRecordBufferSize bytes.
+  const size_t size = static_cast<size_t>(
+      std::min<int64_t>(limit - offset, static_cast<int64_t>(kRecordBufferSize)));
+  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), size, offset);
+  d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
+  return std::string_view(d.buffer.get(), d.held);
+}
+
+void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
+  out.file_number = file_number;
+  out.slot = slot;
+  const RecordLayout& layout = kRecordLayouts[s_.database_id];
+  out.fields.assign(layout.field_lines, std::string());
+  out.free_lines.assign(layout.free_lines, std::string());
+  out.body.clear();
+  out.memo.clear();
+  if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
+
+  if (s_.memo.loaded != file_number + 1) load_memo_block(s_, file_number);
+  const char* memo = s_.memo.entry(slot);
+  out.memo.assign(memo, strnlen(memo, kMemoMaxText));
+
+  // Lines up to the terminator, each without its line end.
+  const std::string_view text = record_bytes(file_number, slot);
+  size_t line = 0;
+  for (size_t start = 0; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(start, end - start);
+    start = next;
+    if (piece.size() >= 2 && piece[0] == '-' && piece[1] == '-') break;
+    // CR LF ends a line; a CR without its LF stays, as unpack keeps it.
+    if (end < text.size() && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    if (line < layout.field_lines) {
+      out.fields[line].assign(piece);
+    } else if (line < layout.head_lines()) {
+      out.free_lines[line - layout.field_lines].assign(piece);
+    } else {
+      out.body.emplace_back(piece);
+    }
+  }
+}
+
+// ---- writing ------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kFlushSize = 64 * 1024;
+
+void append_json_string(std::string_view text, std::string& out) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// A TSV field holds no tab or line end: they, and the backslash, are written as escapes.
+void append_tsv_field(std::string_view text, std::string& out) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// RFC 4180: a field that holds a comma, a quote or a line break is quoted, its quotes
+// doubled.
+void append_csv_field(std::string_view text, std::string& out) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// The serial as the result list shows it, four digits: file number and slot.
+std::string serial_text(uint8_t file_number, uint8_t slot) {
+  const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+  const char serial[] = {digit(file_number / 10), digit(file_number), digit(slot / 10),
+                         digit(slot)};
+  return std::string(serial, sizeof serial);
+}
+
+}  // namespace
+
+RecordWriter::RecordWriter(Format format, uint8_t database_id, bool terminal)
+    : format_(format), database_id_(database_id),
+      converter_(format == Format::kText && terminal) {}
+
+const std::string& RecordWriter::utf8(std::string_view sjis) {
+  converted_.clear();
+  converter_.convert(sjis, converted_);
+  converter_.finish(converted_);
+  return converted_;
+}
+
+void RecordWriter::put(std::string_view bytes) {
+  out_ += bytes;
+  if (out_.size() >= kFlushSize) {
+    if (std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size()) failed_ = true;
+    out_.clear();
+  }
+}
+
+void RecordWriter::header() {
+  if (format_ != Format::kTsv && format_ != Format::kCsv) return;
+  const RecordLayout& layout = kRecordLayouts[database_id_];
+  const char* separator = format_ == Format::kTsv ? "\t" : ",";
+  std::string line = "serial";
+  for (int i = 0; i < layout.field_lines; ++i) {
+    line += separator;
+    line += field_name(database_id_, i);
+  }
+  line += separator;
+  line += "memo";
+  if (format_ == Format::kCsv) {
+    for (int i = 1; i <= layout.free_lines; ++i) line += ",free" + std::to_string(i);
+    line += ",body\r\n";
+  } else {
+    line += '\n';
+  }
+  put(line);
+}
+
+void RecordWriter::list_line(uint8_t file_number, uint8_t slot, std::string_view sjis_line) {
+  // "   1. " + columns + " [ffrr]\n": the columns alone, blanks at their end cut, and a
+  // control byte (but the tab) shown as "?", as the screens show it.
+  constexpr size_t kNumber = 6;
+  constexpr size_t kSerial = 8;
+  std::string columns;
+  if (sjis_line.size() >= kNumber + kSerial) {
+    columns.assign(sjis_line.substr(kNumber, sjis_line.size() - kNumber - kSerial));
+  }
+  while (!columns.empty() && columns.back() == ' ') columns.pop_back();
+  for (char& c : columns) {
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+  }
+  std::string line = serial_text(file_number, slot);
+  if (!columns.empty()) line += "  " + utf8(columns);
+  line += '\n';
+  put(line);
+}
+
+void RecordWriter::record(const Record& r) {
+  std::string line;
+  const std::string serial = serial_text(r.file_number, r.slot);
+  switch (format_) {
+    case Format::kText:
+      return;
+    case Format::kTsv:
+      line = serial;
+      for (const std::string& field : r.fields) {
+        line += '\t';
+        append_tsv_field(utf8(field), line);
+      }
+      line += '\t';
+      append_tsv_field(utf8(r.memo), line);
+      line += '\n';
+      break;
+    case Format::kJson: {
+      line = "{\"serial\":\"" + serial + "\"";
+      for (size_t i = 0; i < r.fields.size(); ++i) {
+        line += ",\"";
+        line += field_name(database_id_, static_cast<int>(i));
+        line += "\":";
+        append_json_string(utf8(r.fields[i]), line);
+      }
+      line += ",\"memo\":";
+      append_json_string(utf8(r.memo), line);
+      const auto list = [&](const char* key, const std::vector<std::string>& lines) {
+        line += ",\"";
+        line += key;
+        line += "\":[";
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (i > 0) line += ',';
+          append_json_string(utf8(lines[i]), line);
+        }
+        line += ']';
+      };
+      if (!r.free_lines.empty()) list("free", r.free_lines);
+      list("body", r.body);
+      line += "}\n";
+      break;
+    }
+    case Format::kCsv: {
+      line = serial;
+      const auto field = [&](std::string_view sjis) {
+        line += ',';
+        append_csv_field(utf8(sjis), line);
+      };
+      for (const std::string& f : r.fields) field(f);
+      field(r.memo);
+      for (const std::string& f : r.free_lines) field(f);
+      // The body in one field, its lines joined by line feeds as spreadsheets join the
+      // lines of a cell.
+      std::string body;
+      for (size_t i = 0; i < r.body.size(); ++i) {
+        if (i > 0) body += '\n';
+        body += r.body[i];
+      }
+      field(body);
+      line += "\r\n";
+      break;
+    }
+  }
+  put(line);
+}
+
+bool RecordWriter::finish() {
+  if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size()) {
+    failed_ = true;
+  }
+  out_.clear();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed_ = true;
+  return !failed_;
+}
+
+}  // namespace veldor::data_tool

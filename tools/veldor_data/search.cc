@@ -1,0 +1,430 @@
+// search and export: their command lines, the criteria they give, and the runs of the
+// program's own searches on a session without a terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cerrno>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "browse/result_list.h"
+#include "platform/console.h"
+#include "platform/encoding.h"
+#include "search/comment_search.h"
+#include "search/form.h"
+#include "search/search_run.h"
+#include "search/text.h"
+#include "shell/input.h"
+#include "shell/session.h"
+#include "store/memo.h"
+#include "store/record_format.h"
+#include "veldor_data/search.h"
+#include "veldor_data/tool.h"
+
+namespace veldor::data_tool {
+namespace {
+
+constexpr int kMaxCodes = 5;  // a code menu takes up to five codes
+
+// The console of a session that runs without a terminal: what the screens would show
+// (the progress lines) is dropped, and no key ever comes.
+class NullConsole final : public Console {
+ public:
+  void write(std::string_view) override {}
+  int read_key() override { return kEndOfInput; }
+  int pending_signal() override { return 0; }
+  void restore() override {}
+  [[noreturn]] void exit_process(int status) override { std::exit(status); }
+};
+
+struct Criterion {
+  std::string option;  // as given: a name or a form line number
+  std::string value;   // UTF-8
+};
+
+struct CommandLine {
+  std::string db;
+  std::vector<std::string> dirs;
+  std::string format;
+  std::string limit;
+  bool keyword_given = false;
+  std::string keyword;
+  bool exact = false;
+  bool help = false;
+  std::vector<Criterion> criteria;
+};
+
+// A search or export being set up; `command` names it in messages.
+struct Run {
+  explicit Run(const char* name) : command(name) {}
+  const char* command;
+  uint8_t database_id = kNoDatabase;
+  std::string dir;
+  Format format = Format::kText;
+  long limit = 0;  // 0: every hit
+};
+
+int error(const char* command, const std::string& message) {
+  std::fprintf(stderr, "veldor-data %s: %s\n", command, message.c_str());
+  return 2;
+}
+
+bool takes_value(std::string_view name) {
+  return name == "db" || name == "format" || name == "limit" || name == "keyword";
+}
+
+// Reads the arguments after the command word. Returns 0, or the exit status of an error.
+int parse_arguments(const char* command, bool search, const std::vector<std::string>& args,
+                    CommandLine& c) {
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options || a.size() < 2 || a[0] != '-') {
+      c.dirs.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options = false;
+      continue;
+    }
+    if (a == "-h" || a == "--help") {
+      c.help = true;
+      continue;
+    }
+    if (a[1] != '-') return error(command, "unknown option " + a);
+    const size_t equals = a.find('=');
+    const std::string name = a.substr(2, equals == std::string::npos ? equals : equals - 2);
+    if (name == "exact" && search) {
+      if (equals != std::string::npos) return error(command, "--exact takes no value");
+      c.exact = true;
+      continue;
+    }
+    if (!takes_value(name) && !search) return error(command, "unknown option " + a);
+    if (name.empty()) return error(command, "unknown option " + a);
+    std::string value;
+    if (equals != std::string::npos) {
+      value = a.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return error(command, "--" + name + " needs a value");
+    }
+    if (name == "db") {
+      c.db = value;
+    } else if (name == "format") {
+      c.format = value;
+    } else if (name == "limit" && search) {
+      c.limit = value;
+    } else if (name == "keyword" && search) {
+      c.keyword_given = true;
+      c.keyword = value;
+    } else if (!takes_value(name)) {
+      c.criteria.push_back({name, value});
+    } else {
+      return error(command, "unknown option " + a);
+    }
+  }
+  return 0;
+}
+
+// The database, the directory, the format and the limit. Returns 0 or an exit status.
+int check_common(const CommandLine& c, bool search, Run& run) {
+  run.database_id = database_by_name(c.db);
+  if (c.db.empty()) {
+    return error(run.command, "needs --db NAME (movies, music, books, places, cooking, trivia)");
+  }
+  if (run.database_id == kNoDatabase) {
+    return error(run.command, "unknown database \"" + c.db + "\"");
+  }
+  if (c.dirs.size() != 1) return error(run.command, "needs one data directory");
+  run.dir = c.dirs[0];
+  struct stat st;
+  if (::stat(run.dir.c_str(), &st) != 0) {
+    return error(run.command, run.dir + ": " + std::strerror(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) return error(run.command, run.dir + ": not a directory");
+  if (run.dir.back() != '/') run.dir += '/';
+
+  const std::string& f = c.format;
+  if (search && (f.empty() || f == "text")) {
+    run.format = Format::kText;
+  } else if (search && f == "tsv") {
+    run.format = Format::kTsv;
+  } else if (f == "json" || f == "jsonl" || (!search && f.empty())) {
+    run.format = Format::kJson;
+  } else if (!search && f == "csv") {
+    run.format = Format::kCsv;
+  } else {
+    return error(run.command, "unknown format \"" + f + "\" (" +
+                                  (search ? "text, tsv or json" : "jsonl or csv") + ")");
+  }
+  if (!c.limit.empty()) {
+    char* end = nullptr;
+    errno = 0;
+    run.limit = std::strtol(c.limit.c_str(), &end, 10);
+    if (*end != '\0' || end == c.limit.c_str() || errno != 0 || run.limit < 1) {
+      return error(run.command, "--limit needs a number of hits from 1 on: " + c.limit);
+    }
+  }
+  return 0;
+}
+
+// Converts a criterion to the Shift-JIS bytes the form would hold; false after a message.
+bool to_sjis(const char* command, const std::string& what, const std::string& utf8,
+             std::string& sjis) {
+  size_t bad = 0;
+  if (!utf8_to_sjis(utf8, sjis, &bad)) {
+    error(command, what + ": invalid UTF-8 or a character without a Shift-JIS (CP932) form at "
+                          "byte " + std::to_string(bad + 1));
+    return false;
+  }
+  return true;
+}
+
+std::string folded(const std::string& sjis) {
+  std::string out(sjis.size() + 1, '\0');
+  fold_for_match(out.data(), sjis.c_str());
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+// Reads a list of codes, by number or by name (folded as criteria are, so width and case
+// do not count), into ChosenCodes. False after a message.
+bool read_codes(const char* command, const std::string& what, int list, const std::string& sjis,
+                uint8_t chosen[kMaxCodes]) {
+  std::memset(chosen, 0, kMaxCodes);
+  const std::string text = folded(sjis);
+  int count = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    int code = 0;
+    if (item.empty()) {
+      error(command, what + ": an empty code in the list");
+      return false;
+    }
+    if (item.find_first_not_of("0123456789") == std::string::npos) {
+      code = item.size() <= 3 ? std::atoi(item.c_str()) : 0;
+      if (code < 1 || code > code_list_size(list)) {
+        error(command, what + ": no code " + item + " (codes 1 to " +
+                           std::to_string(code_list_size(list)) + ")");
+        return false;
+      }
+    } else {
+      for (int c = 1; c <= code_list_size(list) && code == 0; ++c) {
+        if (folded(code_name(list, c)) == item) code = c;
+      }
+      if (code == 0) {
+        std::string names;
+        for (int c = 1; c <= code_list_size(list); ++c) {
+          names += (c > 1 ? " " : "") + sjis_to_utf8(code_name(list, c));
+        }
+        error(command,
+              what + ": no code named \"" + sjis_to_utf8(item) + "\"; the names: " + names);
+        return false;
+      }
+    }
+    if (count == kMaxCodes) {
+      error(command, what + ": at most five codes");
+      return false;
+    }
+    chosen[count++] = static_cast<uint8_t>(code);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+// Fills the search form from the criteria. Returns 0 or an exit status.
+int fill_form(const Run& run, const std::vector<Criterion>& criteria, Session& s) {
+  clear_search_form(s);
+  std::vector<bool> given(static_cast<size_t>(form_line_count(run.database_id)) + 1, false);
+  for (const Criterion& c : criteria) {
+    const std::string what = "--" + c.option;
+    std::string option = c.option;  // --Title and --TITLE name the title too
+    for (char& ch : option) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const int n = find_form_line(run.database_id, option);
+    if (n == 0) {
+      std::string names;
+      for (int i = 1; i <= form_line_count(run.database_id); ++i) {
+        names += std::string(i > 1 ? " " : "") + form_line_name(run.database_id, i);
+      }
+      return error(run.command, std::string(kRecordLayouts[run.database_id].name) +
+                                    " has no field \"" + c.option + "\"; its fields: " + names);
+    }
+    if (given[static_cast<size_t>(n)]) {
+      return error(run.command, what + ": form line " + std::to_string(n) + " given twice");
+    }
+    given[static_cast<size_t>(n)] = true;
+    if (c.value.empty()) continue;  // as an empty answer on the form: no criterion
+    std::string sjis;
+    if (!to_sjis(run.command, what, c.value, sjis)) return 2;
+    int slot = 0;
+    int code_list = 0;
+    (void)form_line(run.database_id, n, &slot, &code_list);
+    if (code_list != 0) {
+      if (!read_codes(run.command, what, code_list, sjis, s.form.chosen_codes)) return 2;
+      store_chosen_codes(s, code_list);
+    } else if (sjis.size() > kMaxLine) {
+      return error(run.command, what + ": longer than the form takes (" +
+                                    std::to_string(kMaxLine) + " bytes in Shift-JIS)");
+    } else {
+      std::memcpy(s.form.slots[slot], sjis.c_str(), sjis.size() + 1);
+    }
+  }
+  return 0;
+}
+
+// A session of the program on the data directory, with the current database chosen and
+// its memo directory read, as the database menu leaves them.
+bool open_session(const Run& run, Session& s) {
+  s.data_dir = run.dir;
+  scan_databases(s);
+  s.largest_count = *std::max_element(s.record_count + 1, s.record_count + kDatabaseCount + 1);
+  if (!s.hits.allocate(s.largest_count)) {
+    error(run.command, "out of memory");
+    return false;
+  }
+  s.database_id = run.database_id;
+  load_memo_directory(s);
+  return true;
+}
+
+using Hits = std::vector<std::pair<uint8_t, uint8_t>>;  // file number and slot, in list order
+
+Hits copy_hits(const HitList& hits) {
+  Hits out;
+  for (uint32_t i = 0; i < hits.hit_count && i + 1 < hits.capacity; ++i) {
+    if (hits.record_indices[i] == kEndMark) break;
+    out.emplace_back(hits.file_numbers[i], hits.record_indices[i]);
+  }
+  return out;
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace
+
+int search_command(Files& files, int argc, char** argv) {
+  Run run("search");
+  CommandLine c;
+  if (int status = parse_arguments(run.command, true, arguments(argc, argv), c)) return status;
+  if (c.help) {
+    print_search_usage(stdout);
+    return 0;
+  }
+  if (int status = check_common(c, true, run)) return status;
+  if (c.exact && !c.keyword_given) return error(run.command, "--exact needs --keyword");
+
+  NullConsole console;
+  Session s(console, files);
+  if (!open_session(run, s)) return 2;
+  if (int status = fill_form(run, c.criteria, s)) return status;
+  std::string keyword;
+  if (!to_sjis(run.command, "--keyword", c.keyword, keyword)) return 2;
+  if (keyword.size() > kMaxLine) {
+    return error(run.command, "--keyword: longer than the keyword search takes (" +
+                                  std::to_string(kMaxLine) + " bytes in Shift-JIS)");
+  }
+  bool any_field = false;
+  for (int k = 0; k < kKeywordSlot; ++k) any_field = any_field || s.form.slots[k][0] != '\0';
+  if (!any_field && keyword.empty()) {
+    return error(run.command, "nothing to search for: give a field criterion or --keyword");
+  }
+  if (s.current_count() == 0) {
+    std::fprintf(stderr, "veldor-data search: %s holds no data files of %s\n", run.dir.c_str(),
+                 kRecordLayouts[run.database_id].name);
+    return 1;
+  }
+
+  // The field search first (it is the one that orders the hits when both are given), then
+  // the keyword search, keeping the field search's hits that it finds too.
+  Hits hits;
+  if (any_field) {
+    if (field_search(s, IndexUse::kCurrent)) hits = copy_hits(s.hits);
+  }
+  if (!keyword.empty()) {
+    std::memcpy(s.form.slots[kKeywordSlot], keyword.c_str(), keyword.size() + 1);
+    keyword_search(s, !c.exact);
+    s.form.slots[kKeywordSlot][0] = '\0';
+    const Hits found = copy_hits(s.hits);
+    if (!any_field) {
+      hits = found;
+    } else {
+      std::bitset<(kLastFileNumber + 1) * kRecordsPerFile> in_both;
+      for (const auto& [f, r] : found) in_both.set(f * kRecordsPerFile + r);
+      std::erase_if(hits, [&](const auto& h) {
+        return !in_both.test(h.first * kRecordsPerFile + h.second);
+      });
+    }
+  }
+  close_data_file(s);
+  if (run.limit > 0 && hits.size() > static_cast<size_t>(run.limit)) hits.resize(run.limit);
+
+  RecordWriter writer(run.format, run.database_id, isatty(STDOUT_FILENO) == 1);
+  writer.header();
+  RecordReader reader(s);
+  Record record;
+  for (const auto& [f, r] : hits) {
+    if (run.format == Format::kText) {
+      reader.read_head(f, r);
+      writer.list_line(f, r, hit_list_line(s, 1, f, r));
+    } else {
+      reader.read(f, r, record);
+      writer.record(record);
+    }
+  }
+  close_data_file(s);
+  if (!writer.finish()) {
+    std::fprintf(stderr, "veldor-data search: cannot write the output: %s\n", std::strerror(errno));
+    return 2;
+  }
+  return hits.empty() ? 1 : 0;
+}
+
+int export_command(Files& files, int argc, char** argv) {
+  Run run("export");
+  CommandLine c;
+  if (int status = parse_arguments(run.command, false, arguments(argc, argv), c)) return status;
+  if (c.help) {
+    print_search_usage(stdout);
+    return 0;
+  }
+  if (int status = check_common(c, false, run)) return status;
+
+  NullConsole console;
+  Session s(console, files);
+  if (!open_session(run, s)) return 2;
+  if (s.current_count() == 0) {
+    std::fprintf(stderr, "veldor-data export: %s holds no data files of %s\n", run.dir.c_str(),
+                 kRecordLayouts[run.database_id].name);
+    return 1;
+  }
+  RecordWriter writer(run.format, run.database_id, false);
+  writer.header();
+  RecordReader reader(s);
+  Record record;
+  bool any = false;
+  for (int f = 0; f <= kLastFileNumber; ++f) {
+    if (!data_file_exists(s, f)) continue;
+    for (size_t r = 0; r < kRecordsPerFile; ++r) {
+      reader.read(static_cast<uint8_t>(f), static_cast<uint8_t>(r), record);
+      writer.record(record);
+      any = true;
+    }
+  }
+  close_data_file(s);
+  if (!writer.finish()) {
+    std::fprintf(stderr, "veldor-data export: cannot write the output: %s\n", std::strerror(errno));
+    return 2;
+  }
+  return any ? 0 : 1;
+}
+
+}  // namespace veldor::data_tool
