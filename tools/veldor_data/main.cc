@@ -29,10 +29,13 @@ const char kHelp[] =
     "      and the name that genre, category and prefecture lines hold.\n"
     "  veldor-data generate --db all|NAME --files N [--seed S] [--text] -o DIR\n"
     "      Writes N synthetic data files per database (with --text: the UTF-8 source\n"
-    "      to standard output instead).\n"
+    "      to standard output instead).\n";
+
+// After the search and export usage, which lists every field name.
+const char kHelpEnd[] =
     "databases: movies music books places cooking trivia\n"
     "exit status: 0 done, 1 faults found or nothing written, 2 could not run (a wrong\n"
-    "command line, a directory that does not exist)\n";
+    "command line, a directory that does not exist); search and export as above\n";
 
 bool parse_number(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kHelp, stdout);
       veldor::data_tool::print_search_usage(stdout);
+      std::fputs(kHelpEnd, stdout);
       return 0;
     } else if (std::strcmp(a, "--db") == 0) {
       const char* v = value(a);
