@@ -40,4 +40,8 @@ class Console {
 // Call once, at start-up, before any output.
 std::unique_ptr<Console> make_posix_console();
 
+// Writes bytes to standard output as they are: the last resort when no console could be
+// made (memory ran out first).
+void write_unconverted(std::string_view bytes);
+
 }  // namespace veldor
