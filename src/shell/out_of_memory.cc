@@ -15,13 +15,19 @@ namespace {
 
 constexpr size_t kReserveSize = 64 * 1024;  // far more than the way out needs
 
-char* reserve = nullptr;  // set aside by keep_memory_reserve, given back on a failure
+// Set aside by keep_memory_reserve, given back on a failure. Taken with malloc: the
+// nothrow form of new throws (and catches) inside, and a throw needs memory of its own.
+void* reserve = nullptr;
+
+void give_back_reserve() {
+  std::free(reserve);
+  reserve = nullptr;
+}
 
 // Called by operator new when an allocation fails: gives the reserve back and lets the
 // failure be thrown, so that the program ends instead of running on without a reserve.
 void on_allocation_failure() {
-  delete[] reserve;
-  reserve = nullptr;
+  give_back_reserve();
   std::set_new_handler(nullptr);
   throw std::bad_alloc();
 }
@@ -29,13 +35,14 @@ void on_allocation_failure() {
 }  // namespace
 
 void keep_memory_reserve() {
-  reserve = new (std::nothrow) char[kReserveSize];
+  reserve = std::malloc(kReserveSize);
+  // Without even the reserve, a failure could not be reported later: end now.
+  if (reserve == nullptr) end_out_of_memory(nullptr, nullptr);
   std::set_new_handler(on_allocation_failure);
 }
 
 void end_out_of_memory(Session* s, Console* console) {
-  delete[] reserve;  // when the failure was not one of operator new's
-  reserve = nullptr;
+  give_back_reserve();  // when the failure was not one of operator new's
   if (s != nullptr) {
     try {
       put_screen(*s, texts::kOutOfMemory);
