@@ -67,7 +67,7 @@ def write_books(data):
 class Terminal:
     """veldor on the slave side of a new pseudo-terminal, as its controlling terminal."""
 
-    def __init__(self, data_dir, job_mode=None, extra_args=()):
+    def __init__(self, data_dir, job_mode=None, extra_args=(), env=None):
         self.master, self.slave = pty.openpty()
         # Distinctive settings the program must give back exactly.
         attrs = termios.tcgetattr(self.slave)
@@ -83,7 +83,7 @@ class Terminal:
         argv = [VELDOR, '-P' + data_dir] + list(extra_args)
         if job_mode is None:
             self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave,
-                                         env=UTF8_ENV, start_new_session=True,
+                                         env=env or UTF8_ENV, start_new_session=True,
                                          preexec_fn=take_terminal, close_fds=True)
         else:
             # A small job-control shell between us and the program (see JOB_SHELL).
