@@ -270,6 +270,40 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
   }
 }
 
+// Between this save's open and its lock, the file it opened loses its name (as when another
+// program had just created it and removed it again after its own save failed; here that
+// program's failing save runs as well): this save finds its open file without a name,
+// opens the name afresh, and its memo lands in the file there.
+TEST_F(MemoTest, SaveIntoAFileRemovedMeanwhileOpensTheNameAgain) {
+  ScriptedConsole other_console("k");
+  FaultyFiles other_files(*files);
+  Session other(other_console, other_files);
+  use(other);
+  load_memo_block(other, 0);
+  std::strcpy(other.memo.entry(1), "other");
+  other.memo.edited_slot = 1;
+
+  FaultyFiles faulty(*files);
+  Session t(console, faulty);
+  use(t);
+  load_memo_block(t, 0);
+  std::strcpy(t.memo.entry(2), "mine");
+  t.memo.edited_slot = 2;
+  faulty.before_lock = [&] {
+    ASSERT_TRUE(dir.exists(kMemoFile));
+    std::remove((dir.path() + kMemoFile).c_str());
+    other_files.fail_write(1, true);
+    save_memo_block(other);
+  };
+  save_memo_block(t);
+
+  EXPECT_EQ(other_console.screen, testing::sj("\nディスクへ書き込めません.\n"));
+  EXPECT_EQ(console.screen, "");
+  const std::string file = dir.read(kMemoFile);
+  ASSERT_EQ(file.size(), 7000u);
+  EXPECT_EQ(file.substr(1000), block_with(2, "mine"));
+}
+
 // A memo file that cannot be opened or locked for writing: the disk-full message and its
 // key, nothing written anywhere, and the memo shown as the file holds it.
 TEST_F(MemoTest, UnwritableFileSaysSoAndShowsTheMemoOnDisk) {

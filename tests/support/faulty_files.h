@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class FaultyFiles : public Files {
   void fail_sync(int error) { sync_error_ = error; }
   // lock_exclusive() returns this error instead of locking (0: it works).
   void fail_lock(int error) { lock_error_ = error; }
+  // Runs once, just before the next lock_exclusive(): another program's turn, taken
+  // between this program's open and its lock.
+  std::function<void()> before_lock;
 
   int reads = 0;   // read_at calls
   int writes = 0;  // write and write_at calls
@@ -65,6 +69,11 @@ class FaultyFiles : public Files {
   int truncate(Handle h, off_t size) override { return inner_.truncate(h, size); }
   int sync(Handle h) override { return sync_error_ ? sync_error_ : inner_.sync(h); }
   int lock_exclusive(Handle h) override {
+    if (before_lock) {
+      const std::function<void()> turn = std::move(before_lock);
+      before_lock = nullptr;
+      turn();
+    }
     return lock_error_ ? lock_error_ : inner_.lock_exclusive(h);
   }
   int unlock(Handle h) override { return inner_.unlock(h); }
