@@ -52,7 +52,10 @@ class OutputWaitTest(VeldorTest):
             proc.stderr.close()
         with open(capture, 'rb') as f:
             captured = f.read()
-        self.assertTrue(captured.endswith(MENU_PROMPT + b'\r\n'), captured[-100:])
+        # Everything put on the screen before the signal: the menu's prompt, with or without
+        # the line end of the Return typed after it.
+        self.assertTrue(captured.startswith(b'\r\n\r\n' + b'=' * 64), captured[:80])
+        self.assertTrue(captured.rstrip(b'\r\n').endswith(MENU_PROMPT), captured[-100:])
 
     def test_terminal_output_stopped_with_ctrl_s(self):
         capture = os.path.join(self.work, 'capture.txt')
