@@ -22,9 +22,9 @@ volatile sig_atomic_t signal_seen = 0;  // first terminating signal, or 0
 
 // Signals whose default action ends the process (the real-time ones are added at run
 // time). Each sets the flag; the program acts on it where it waits or writes.
-const int kTerminating[] = {SIGINT,  SIGQUIT,   SIGTERM, SIGHUP, SIGUSR1, SIGUSR2,
-                            SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-                            SIGSYS,  SIGTRAP,   SIGSTKFLT};
+const int kTerminating[] = {SIGINT,  SIGQUIT, SIGTERM,   SIGHUP,  SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF,
+                            SIGIO,   SIGPWR,  SIGSYS,    SIGTRAP,  SIGSTKFLT};
 const int kFatal[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 struct sigaction fatal_before[sizeof kFatal / sizeof kFatal[0]];  // chained to after restore
 
