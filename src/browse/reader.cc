@@ -180,12 +180,12 @@ void show_fields(Session& s, const ReaderLayout& layout, int slot) {
   std::string memo = t::kMemoLine;
   memo += s.memo.text(slot);
   memo += "\n\n";
-  put_text(s, memo);
+  put_file_text(s, memo);
   if (layout.free_lines) {
     char free_line[kBodyLine + 1];
     for (int i = 0; i < 3; ++i) {
       read_piece(s, free_line, kBodyLine);
-      put_text(s, free_line);
+      put_file_text(s, free_line);
     }
   }
 }
@@ -204,8 +204,10 @@ void write_memo(Session& s, int slot) {
   save_memo_block(s);
 }
 
-// Prints the first n bytes of text.
-void put_bytes(Session& s, const char* text, size_t n) { put_text(s, std::string_view(text, n)); }
+// Prints the first n bytes of record text.
+void put_bytes(Session& s, const char* text, size_t n) {
+  put_file_text(s, std::string_view(text, n));
+}
 
 // Length of the first piece of a long text: whole characters up to 57 bytes, and a
 // voiced mark that follows them.
@@ -229,7 +231,7 @@ void wrap_text(Session& s, const char* text) {
     put_text(s, t::kContinuation);
     text += run;
   }
-  put_text(s, text);
+  put_file_text(s, text);
 }
 
 void wrap_names(Session& s, char* text) {
@@ -255,12 +257,12 @@ void wrap_names(Session& s, char* text) {
       continue;
     }
     text[separator] = '\0';
-    put_text(s, text);
+    put_file_text(s, text);
     put_text(s, t::kContinuation);
     text += separator + skip;
     if (*text == ' ') ++text;
   }
-  put_text(s, text);
+  put_file_text(s, text);
 }
 
 ReaderCommand show_record(Session& s, int position) {
@@ -292,7 +294,7 @@ ReaderCommand show_record(Session& s, int position) {
         at_end = true;
         stream.clear_end();
       } else if (line[0] != '\n') {
-        put_text(s, line);
+        put_file_text(s, line);
       }
     }
 
@@ -325,7 +327,7 @@ ReaderCommand show_record(Session& s, int position) {
           first_was_end = i == 0;
           break;
         }
-        put_text(s, line);
+        put_file_text(s, line);
         ++shown;
       }
       if (shown == 0 && first_was_end) {

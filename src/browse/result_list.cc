@@ -157,7 +157,7 @@ void draw_list_page(Session& s) {
       open_data_file(s, f);
       read_record_head(s, r);
     }
-    put_text(s, list_line(s, static_cast<int>(p), f, r));
+    put_file_text(s, list_line(s, static_cast<int>(p), f, r));
   }
   close_data_file(s);
 }

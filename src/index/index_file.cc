@@ -6,8 +6,9 @@
 
 #include "index/index_texts.h"
 #include "search/text.h"
-#include "shell/session.h"
 #include "platform/sjis_bytes.h"
+#include "shell/quit.h"
+#include "shell/session.h"
 
 namespace veldor {
 namespace {
@@ -133,12 +134,35 @@ void remove_if_present(Session& s, const std::string& name) {
 
 enum class FieldResult { kBuilt, kWriteFailed, kOutOfDataFiles };
 
+// The temporary file of a build, removed on every way out of the build but its rename
+// into place: a failed write, and an allocation failure that unwinds the build.
+class TemporaryFile {
+ public:
+  TemporaryFile(Files& files, const std::string& path) : files_(files), path_(path) {}
+  ~TemporaryFile() { remove(); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  void remove() {
+    if (armed_) (void)files_.remove(path_);
+    armed_ = false;
+  }
+  void keep() { armed_ = false; }
+
+ private:
+  Files& files_;
+  const std::string& path_;
+  bool armed_ = true;
+};
+
 // Builds the index file of one field into a temporary file and renames it into place.
 FieldResult build_field(Session& s, int field) {
   const std::string name = index_file_name(s.database().prefix, field);
   const std::string temporary = s.data_dir + "." + name + ".tmp";
   (void)s.files.remove(temporary);  // left behind by a build that was killed
   const Handle h = s.files.create_exclusive(temporary);
+  TemporaryFile made(s.files, temporary);
+  if (h == kNoHandle) made.keep();  // only a file this build made is removed
   IndexWriter out(s.files, h);
 
   const uint16_t count = s.current_count();
@@ -163,13 +187,18 @@ FieldResult build_field(Session& s, int field) {
     if (out.failed() || s.files.sync(h) != 0) result = FieldResult::kWriteFailed;
   }
   if (h != kNoHandle) s.files.close(h);
-  if (result == FieldResult::kBuilt &&
-      s.files.rename(temporary, s.files.resolve(s.data_dir, name)) != 0) {
-    result = FieldResult::kWriteFailed;
+  if (result == FieldResult::kBuilt) {
+    // rename replaces the name itself: an index file that is a link is replaced, and the
+    // file it points at is left alone.
+    if (s.files.rename(temporary, s.files.resolve(s.data_dir, name)) == 0) {
+      made.keep();
+    } else {
+      result = FieldResult::kWriteFailed;
+    }
   }
   if (result != FieldResult::kBuilt) {
     if (result == FieldResult::kWriteFailed) put_screen(s, texts::kIndexWriteFailed);
-    if (h != kNoHandle) (void)s.files.remove(temporary);  // only a file this build made
+    made.remove();
     remove_if_present(s, name);
     return result;
   }
@@ -213,11 +242,12 @@ bool slot_has_mark(const char* slot, size_t size, const char* mark) {
 
 // Two programs building index files in one data directory take turns: each holds an
 // exclusive lock on the directory for its whole build, so that neither removes the other's
-// temporary file as a stray one, nor renames a half-written one into place.
+// temporary file as a stray one, nor renames a half-written one into place. The wait for
+// the other program's build ends when a terminating signal arrives.
 class DirectoryLock {
  public:
   explicit DirectoryLock(Session& s)
-      : files_(s.files), handle_(s.files.open_read(s.data_dir.empty() ? "." : s.data_dir)) {
+      : files_(s.files), handle_(s.files.open_directory(s.data_dir)) {
     if (handle_ != kNoHandle) (void)files_.lock_exclusive(handle_);
   }
   ~DirectoryLock() {
@@ -234,6 +264,7 @@ class DirectoryLock {
 void build_indexes(Session& s) {
   put_screen(s, "\n\n");
   const DirectoryLock lock(s);
+  end_if_signalled(s);  // the wait for the lock was cut short
   const int field_count = s.database().field_count;
   for (int field = 1; field < field_count && field <= kFormSlots; ++field) {
     if (!slot_has_mark(s.form.slots[field - 1], kSlotSize, texts::kIndexMarkChosen)) continue;

@@ -45,4 +45,8 @@ enum class ConsoleEncoding { kAuto, kUtf8, kShiftJis };
 // Call once, at start-up, before any output.
 std::unique_ptr<Console> make_posix_console(ConsoleEncoding encoding = ConsoleEncoding::kAuto);
 
+// Writes bytes to standard output as they are: the last resort when no console could be
+// made (memory ran out first).
+void write_unconverted(std::string_view bytes);
+
 }  // namespace veldor

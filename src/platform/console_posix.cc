@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
@@ -26,8 +28,34 @@ namespace {
 constexpr size_t kFlushAt = 8192;   // bytes of output held before they are written
 constexpr int kProbeMillis = 200;   // longest wait for the terminal's answer
 
+constexpr size_t kWritePiece = 4096;  // most bytes one write hands over (a pipe takes this much
+                                      // without blocking once poll says it takes any)
+
+// True when a locale name such as "ja_JP.UTF-8" or "en_US.utf8@euro" names UTF-8 as its
+// character set.
+bool names_utf8(const char* name) {
+  if (name == nullptr) return false;
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  std::string codeset(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
+// The locale the environment asks for, as setlocale reads it: LC_ALL, then LC_CTYPE,
+// then LANG, the first that is set and not empty.
+const char* environment_locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return nullptr;
+}
+
 // True when the user's locale (LC_CTYPE from the environment) uses UTF-8. The program
-// itself keeps running in the "C" locale.
+// itself keeps running in the "C" locale. A locale that is named but not installed still
+// tells the terminal's character set: a terminal set up for ja_JP.UTF-8 shows UTF-8
+// whether or not this machine has that locale.
 bool locale_is_utf8() {
   const char* current = setlocale(LC_CTYPE, nullptr);
   const std::string before = current ? current : "C";
@@ -35,25 +63,43 @@ bool locale_is_utf8() {
   if (setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
     utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  } else {
+    utf8 = names_utf8(environment_locale());
   }
   setlocale(LC_CTYPE, before.c_str());
   return utf8;
 }
 
-// Writes all of bytes to standard output; output that cannot be written is dropped.
-void write_all(const std::string& bytes) {
+// A terminal that answers no queries: the width probe would only wait out its time.
+bool terminal_is_dumb() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+// Writes bytes to standard output in pieces the terminal or pipe takes. While it takes
+// nothing (output stopped with ^S, a reader that stopped reading) this waits, but a
+// terminating signal ends the wait: from then on only what is taken at once is written
+// and the rest is dropped, so the program can end. The signals are blocked from the flag
+// test until ppoll waits, so one arriving in between still wakes the wait.
+void write_all(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+    const bool signalled = terminal::block_signals();
+    pollfd p{1, POLLOUT, 0};
+    const timespec at_once{0, 0};
+    const int ready = ppoll(&p, 1, signalled ? &at_once : nullptr, terminal::wait_mask());
+    const int wait_error = errno;
+    terminal::unblock_signals();
+    if (ready < 0 && wait_error == EINTR) continue;  // a signal: the flag test decides
+    if (ready <= 0) return;
+    const size_t piece = std::min(bytes.size() - done, kWritePiece);
+    const ssize_t n = ::write(1, bytes.data() + done, piece);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{1, POLLOUT, 0};
-      poll(&p, 1, -1);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      continue;  // back to the flag test and the wait
     } else {
-      return;
+      return;  // output that cannot be written is dropped
     }
   }
 }
@@ -109,7 +155,8 @@ class PosixConsole : public Console {
     if (utf8_screen_) {
       output_.emplace();
       // Only a terminal shows columns; output to a pipe is converted character for character.
-      output_->set_pad_ambiguous(output_tty_ && !terminal_shows_ambiguous_wide());
+      output_->set_pad_ambiguous(output_tty_ &&
+                                 (terminal_is_dumb() || !terminal_shows_ambiguous_wide()));
     }
   }
 
@@ -251,5 +298,7 @@ class PosixConsole : public Console {
 std::unique_ptr<Console> make_posix_console(ConsoleEncoding encoding) {
   return std::make_unique<PosixConsole>(encoding);
 }
+
+void write_unconverted(std::string_view bytes) { write_all(bytes); }
 
 }  // namespace veldor

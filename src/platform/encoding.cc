@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include <new>
+
 #include "platform/sjis_bytes.h"
 
 namespace veldor {
@@ -13,7 +15,11 @@ namespace {
 // One iconv descriptor for the length of a call.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  // Memory that runs out while the converter is made ends the program like any other
+  // allocation failure.
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (!ok() && errno == ENOMEM) throw std::bad_alloc();
+  }
   ~Converter() {
     if (ok()) iconv_close(cd_);
   }

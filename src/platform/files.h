@@ -41,19 +41,33 @@ class Files {
   // True when any directory entry of that exact path exists, a dangling link included.
   virtual bool entry_exists(const std::string& path) = 0;
 
+  // True when both paths name the same directory (both exist and are one directory).
+  virtual bool same_directory(const std::string& a, const std::string& b) = 0;
+
+  // Opens fail with kNoHandle and errno set. No open ever blocks: a FIFO, a device or a
+  // socket is opened without waiting and then refused (ENXIO), as it is no file.
+  // Opens a regular file for reading; a symbolic link to one is followed.
   virtual Handle open_read(const std::string& path) = 0;
-  // Opens for reading and writing, creating the file (0666 less the umask) when missing.
+  // Opens an existing regular file for reading and writing. Never through a symbolic
+  // link (ELOOP), so a save never writes into a file the link points at.
   virtual Handle open_read_write(const std::string& path) = 0;
-  // Creates a new file exclusively (fails when any entry of that name exists).
+  // Creates a new file exclusively, 0666 less the umask (fails with EEXIST when any entry
+  // of that name exists, a dangling link included).
   virtual Handle create_exclusive(const std::string& path) = 0;
+  // Opens a directory, for its lock and nothing else.
+  virtual Handle open_directory(const std::string& path) = 0;
 
   virtual IoResult read_at(Handle h, void* buffer, size_t size, off_t offset) = 0;
   virtual IoResult write_at(Handle h, const void* buffer, size_t size, off_t offset) = 0;
   // Appends at the handle's position (used for the capture file and index files).
   virtual IoResult write(Handle h, const void* buffer, size_t size) = 0;
   virtual off_t size(Handle h) = 0;  // -1 on error
+  virtual int links(Handle h) = 0;   // names the file has (0 once removed), -1 on error
+  virtual int truncate(Handle h, off_t size) = 0;  // 0 or errno
   virtual int sync(Handle h) = 0;    // 0 or errno
-  virtual int lock_exclusive(Handle h) = 0;  // flock; 0 or errno
+  // flock; 0 or errno. Waits while another open file holds the lock, but gives up with
+  // EINTR once a terminating signal has arrived.
+  virtual int lock_exclusive(Handle h) = 0;
   virtual int unlock(Handle h) = 0;
   virtual void close(Handle h) = 0;
 

@@ -1,6 +1,7 @@
 // Files on POSIX descriptors. Every descriptor lands above 2 (so no file ever becomes
-// standard input, output or error), every call is retried on EINTR, and names are looked
-// up without regard to letter case.
+// standard input, output or error), no open waits (FIFOs and devices are opened without
+// blocking and refused), a call interrupted by a signal is retried only while no
+// terminating signal is pending, and names are looked up without regard to letter case.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,26 +12,62 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <optional>
 
 #include "platform/files.h"
 #include "platform/name_match.h"
+#include "platform/terminal_posix.h"
 
 namespace veldor {
 namespace {
+
+// True when an interrupted call may be made again: no terminating signal waits to be
+// acted on.
+bool retry_after(int error) { return error == EINTR && terminal::pending_signal() == 0; }
 
 // open() that never returns 0, 1 or 2: a low descriptor is moved above 2.
 Handle open_high(const std::string& path, int flags, mode_t mode = 0) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && retry_after(errno));
   if (fd < 0 || fd > 2) return fd;
   int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   int saved = errno;
   ::close(fd);
   errno = saved;
   return high;
+}
+
+// Opens a file that must be a regular one. What the name shows to be something else is
+// refused before it is opened, so no device is ever opened; O_NONBLOCK keeps the open of
+// one that takes its place meanwhile (a FIFO, or a device that waits for a carrier) from
+// waiting, and the descriptor is refused after all when it is no regular file.
+Handle open_regular(const std::string& path, int flags) {
+  struct stat st;
+  const bool follow = (flags & O_NOFOLLOW) == 0;
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0 &&
+      !S_ISREG(st.st_mode)) {
+    errno = S_ISLNK(st.st_mode) ? ELOOP : ENXIO;
+    return kNoHandle;
+  }
+  const Handle fd = open_high(path, flags | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return kNoHandle;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return kNoHandle;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status != -1) (void)fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+// Sleeps for a moment; a signal ends the sleep early.
+void pause_millis(long millis) {
+  const timespec t{millis / 1000, (millis % 1000) * 1000000L};
+  (void)nanosleep(&t, nullptr);
 }
 
 std::string dir_or_dot(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
@@ -48,7 +85,7 @@ IoResult write_all(const void* buffer, size_t size, WriteOnce write_once) {
   const char* p = static_cast<const char*>(buffer);
   while (static_cast<size_t>(r.bytes) < size) {
     const ssize_t n = write_once(p + r.bytes, size - r.bytes, static_cast<off_t>(r.bytes));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && retry_after(errno)) continue;
     if (n <= 0) {
       r.error = n < 0 ? errno : ENOSPC;
       break;
@@ -62,11 +99,13 @@ class PosixFiles : public Files {
  public:
   std::vector<std::string> list_dir(const std::string& dir) override {
     std::vector<std::string> names;
-    Handle fd = open_high(dir_or_dot(dir), O_RDONLY | O_DIRECTORY);
+    Handle fd = open_high(dir_or_dot(dir), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (fd < 0) return names;
     DIR* d = fdopendir(fd);
     if (d == nullptr) {
+      const int error = errno;
       ::close(fd);
+      if (error == ENOMEM) throw std::bad_alloc();  // ends the program, as new would
       return names;
     }
     while (const dirent* entry = readdir(d)) {
@@ -96,12 +135,22 @@ class PosixFiles : public Files {
     return ::lstat(path.c_str(), &st) == 0;
   }
 
-  Handle open_read(const std::string& path) override { return open_high(path, O_RDONLY); }
+  bool same_directory(const std::string& a, const std::string& b) override {
+    struct stat sa, sb;
+    return ::stat(dir_or_dot(a).c_str(), &sa) == 0 && ::stat(dir_or_dot(b).c_str(), &sb) == 0 &&
+           S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+
+  Handle open_read(const std::string& path) override { return open_regular(path, O_RDONLY); }
   Handle open_read_write(const std::string& path) override {
-    return open_high(path, O_RDWR | O_CREAT, 0666);
+    return open_regular(path, O_RDWR | O_NOFOLLOW);
   }
   Handle create_exclusive(const std::string& path) override {
+    // O_EXCL never follows a link: a dangling one fails with EEXIST, creating nothing.
     return open_high(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+  }
+  Handle open_directory(const std::string& path) override {
+    return open_high(dir_or_dot(path), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   }
 
   IoResult read_at(Handle h, void* buffer, size_t size, off_t offset) override {
@@ -109,7 +158,7 @@ class PosixFiles : public Files {
     char* p = static_cast<char*>(buffer);
     while (static_cast<size_t>(r.bytes) < size) {
       ssize_t n = ::pread(h, p + r.bytes, size - r.bytes, offset + r.bytes);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && retry_after(errno)) continue;
       if (n < 0) {
         r.error = errno;
         break;
@@ -137,23 +186,44 @@ class PosixFiles : public Files {
     return st.st_size;
   }
 
-  int sync(Handle h) override {
-    while (::fsync(h) != 0) {
-      if (errno != EINTR) return errno;
+  int links(Handle h) override {
+    struct stat st;
+    if (::fstat(h, &st) != 0) return -1;
+    return static_cast<int>(st.st_nlink);
+  }
+
+  int truncate(Handle h, off_t size) override {
+    while (::ftruncate(h, size) != 0) {
+      if (!retry_after(errno)) return errno;
     }
     return 0;
   }
 
-  int lock_exclusive(Handle h) override {
-    while (::flock(h, LOCK_EX) != 0) {
-      if (errno != EINTR) return errno;
+  int sync(Handle h) override {
+    while (::fsync(h) != 0) {
+      if (!retry_after(errno)) return errno;
     }
     return 0;
+  }
+
+  // A blocking flock would wait for as long as the other program holds the lock (one
+  // stopped with ^Z: for ever), deaf to signals that arrive just before it. The lock is
+  // tried instead, with pauses that grow from 1 to 50 ms, so a short wait costs little
+  // and a terminating signal is acted on at once.
+  int lock_exclusive(Handle h) override {
+    long pause = 1;
+    for (;;) {
+      if (::flock(h, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+      if (terminal::pending_signal() != 0) return EINTR;
+      pause_millis(pause);
+      pause = std::min(pause * 2, 50L);
+    }
   }
 
   int unlock(Handle h) override {
     while (::flock(h, LOCK_UN) != 0) {
-      if (errno != EINTR) return errno;
+      if (!retry_after(errno)) return errno;
     }
     return 0;
   }
@@ -168,7 +238,7 @@ class PosixFiles : public Files {
   }
 
   int sync_dir(const std::string& dir) override {
-    Handle fd = open_high(dir_or_dot(dir), O_RDONLY | O_DIRECTORY);
+    Handle fd = open_directory(dir);
     if (fd < 0) return errno;
     int result = sync(fd);
     ::close(fd);

@@ -20,20 +20,29 @@ volatile sig_atomic_t raw_wanted = 0;   // between enter_raw_mode and leave_raw_
 volatile sig_atomic_t raw_applied = 0;  // the terminal currently has raw_settings
 volatile sig_atomic_t signal_seen = 0;  // first terminating signal, or 0
 
-const int kTerminating[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Signals whose default action ends the process (the real-time ones are added at run
+// time). Each sets the flag; the program acts on it where it waits or writes.
+const int kTerminating[] = {SIGINT,  SIGQUIT, SIGTERM,   SIGHUP,  SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF,
+                            SIGIO,   SIGPWR,  SIGSYS,    SIGTRAP,  SIGSTKFLT};
 const int kFatal[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 struct sigaction fatal_before[sizeof kFatal / sizeof kFatal[0]];  // chained to after restore
 
+sigset_t terminating_set;  // kTerminating and the real-time signals; filled once at start
 sigset_t mask_before_wait;
 
-// tcsetattr with SIGTTOU blocked: a process in the background may then change the
-// terminal without being stopped. Async-signal-safe (sigprocmask and tcsetattr are).
+// tcsetattr with SIGTTOU blocked: giving the settings back never stops the process, also
+// in the background. TCSADRAIN waits for the output to drain, which a stopped terminal
+// (^S) never does: once a terminating signal has come, the settings change at once.
+// Async-signal-safe (sigprocmask and tcsetattr are).
 void apply(const struct termios* settings, int when) {
   sigset_t ttou, old;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &old);
+  if (signal_seen != 0) when = TCSANOW;
   while (tcsetattr(kInput, when, settings) != 0 && errno == EINTR) {
+    if (signal_seen != 0) when = TCSANOW;
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -110,9 +119,14 @@ void restore_at_exit() { leave_raw_mode(); }
 }  // namespace
 
 void install_signal_handlers() {
+  sigemptyset(&terminating_set);
+  for (int sig : kTerminating) sigaddset(&terminating_set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&terminating_set, sig);
   // A signal ignored when we started (nohup, a background job) stays ignored.
-  for (int sig : kTerminating) {
-    if (!ignored_at_start(sig)) set_handler(sig, on_terminating);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&terminating_set, sig) == 1 && !ignored_at_start(sig)) {
+      set_handler(sig, on_terminating);
+    }
   }
   if (!ignored_at_start(SIGTSTP)) set_handler(SIGTSTP, on_stop);
   set_handler(SIGCONT, on_continue);
@@ -125,28 +139,50 @@ void install_signal_handlers() {
   std::atexit(restore_at_exit);
 }
 
-bool enter_raw_mode() {
-  if (!isatty(kInput) || tcgetattr(kInput, &saved_settings) != 0) return false;
-  have_saved = 1;
-  raw_settings = saved_settings;
+namespace {
+
+// The program's settings made from the terminal's own.
+struct termios raw_from(const struct termios& start) {
+  struct termios raw = start;
   // Non-canonical: each key byte is delivered at once, not after a whole line, and the
   // terminal's own line editing (erase, kill) is off; read_line does its own.
-  raw_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
   // No echo: the program echoes what it accepts, converted to what the screen shows.
-  raw_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
   // ISIG stays on: ^C, ^\ and ^Z still send their signals, which we handle.
   // Keep all eight bits of each byte: UTF-8 and Shift-JIS keys need them.
-  raw_settings.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
   // OPOST stays on: LF still goes out as CR LF.
   // A read returns as soon as one byte is there, with no timer.
-  raw_settings.c_cc[VMIN] = 1;
-  raw_settings.c_cc[VTIME] = 0;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+bool enter_raw_mode() {
+  if (!isatty(kInput)) return false;
+  // SIGTTOU is not blocked here: in the background, tcsetattr stops the process as
+  // terminal programs are stopped, and fails with EINTR once it is continued. The
+  // settings are then read afresh, since the shell had the terminal meanwhile.
+  for (;;) {
+    if (signal_seen != 0) return false;
+    struct termios start;
+    if (tcgetattr(kInput, &start) != 0) return false;
+    saved_settings = start;
+    raw_settings = raw_from(start);
+    have_saved = 1;
+    // Marked first: a signal in between then restores settings that are already in place,
+    // which is harmless, rather than skipping a needed restore.
+    raw_applied = 1;
+    // TCSANOW, never TCSAFLUSH: keys typed ahead of the program are kept.
+    if (tcsetattr(kInput, TCSANOW, &raw_settings) == 0) break;
+    raw_applied = 0;
+    // EIO: an orphaned job in the background, which may not change the terminal at all.
+    if (errno != EINTR) return false;
+  }
   raw_wanted = 1;
-  // Marked first: a signal in between then restores settings that are already in place,
-  // which is harmless, rather than skipping a needed restore.
-  raw_applied = 1;
-  // TCSANOW, never TCSAFLUSH: keys typed ahead of the program are kept.
-  apply(&raw_settings, TCSANOW);
   return true;
 }
 
@@ -170,10 +206,7 @@ int erase_char() {
 int pending_signal() { return signal_seen; }
 
 bool block_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kTerminating) sigaddset(&set, sig);
-  sigprocmask(SIG_BLOCK, &set, &mask_before_wait);
+  sigprocmask(SIG_BLOCK, &terminating_set, &mask_before_wait);
   return signal_seen != 0;
 }
 

@@ -11,7 +11,9 @@ namespace veldor::terminal {
 void install_signal_handlers();
 
 // Saves the settings of standard input and switches it to non-canonical, no-echo mode.
-// False (and nothing changed) when standard input is no terminal.
+// A process in the background is stopped (SIGTTOU) until it is continued in the
+// foreground, and only then reads and changes the settings. False (and nothing changed)
+// when standard input is no terminal, or a terminating signal came first.
 bool enter_raw_mode();
 // Gives standard input its saved settings back; safe to call more than once.
 void leave_raw_mode();
@@ -22,7 +24,9 @@ bool in_foreground();
 // The terminal's erase character, or -1 when there is none (or no terminal).
 int erase_char();
 
-// The first terminating signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) that arrived, or 0.
+// The first terminating signal that arrived, or 0: SIGINT, SIGQUIT, SIGTERM, SIGHUP and
+// every other signal whose default action ends the process (SIGUSR1, SIGALRM, SIGXCPU,
+// SIGTRAP, the real-time signals and so on).
 int pending_signal();
 
 // Blocks the terminating signals and returns whether one has already arrived; the

@@ -19,6 +19,15 @@ namespace {
 
 constexpr size_t kIndexLineSize = 1001;  // longest line kept; longer ones are cut
 constexpr int kCriterionSlots = 15;      // slots 0 to 14 take part in a field search
+constexpr off_t kLongestLine = 1002;     // a folded field of at most 1000 bytes and CR LF
+
+// True when an index file is no longer than its lines can be: the count line and one line
+// per record, each of at most 1000 bytes and its line end. A longer one is damaged (a hole
+// of zero bytes where a line should end, say) and would take ages to read.
+bool fits_its_records(Files& files, Handle h, uint16_t count) {
+  const off_t size = files.size(h);
+  return size >= 0 && size <= kLongestLine * (static_cast<off_t>(count) + 1);
+}
 
 bool holds_criterion(const char* slot) { return slot[0] != '\0'; }
 
@@ -91,8 +100,10 @@ void index_search(Session& s) {
     if (k == memo || (!criterion && k != year_slot)) continue;
     const std::string name = index_file_name(s.database().prefix, k + 1);
     const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
-    if (h == kNoHandle) {
-      // An index file gone since the search was chosen: read the data files instead.
+    if (h == kNoHandle || !fits_its_records(s.files, h, s.current_count())) {
+      // An index file gone since the search was chosen, or a damaged one: read the data
+      // files instead.
+      if (h != kNoHandle) s.files.close(h);
       close_all(s, files);
       while (sequential_search_step(s) != 0) {
       }

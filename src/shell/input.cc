@@ -34,7 +34,7 @@ uint8_t fold_letter(uint8_t c) { return (c >= 0x61 && c <= 0x7F) ? c - 0x20 : c;
 
 int read_key(Session& s) {
   (void)flush_capture(s);
-  if (int sig = s.console.pending_signal(); sig != 0) end_program(s, 128 + sig);
+  end_if_signalled(s);
   int key = s.console.read_key();
   if (key == Console::kEndOfInput) end_program(s, 0);
   if (key == Console::kSignalled) end_program(s, 128 + s.console.pending_signal());
@@ -47,9 +47,11 @@ void wait_for_key(Session& s) {
 
 void read_line(Session& s, char* buffer) {
   size_t length = std::strlen(buffer);
+  // Text already in the line (a memo from the memo file) is shown with its control bytes
+  // as "?"; the bytes themselves stay as they are.
   if (length >= kMaxLine) {
     // A full line (a memo of 58 bytes) is shown and left as it is.
-    put_screen(s, std::string_view(buffer, length));
+    put_screen(s, printable_file_text(std::string_view(buffer, length)));
     return;
   }
   ByteKind kinds[kMaxLine];
@@ -58,7 +60,7 @@ void read_line(Session& s, char* buffer) {
     kinds[i] = kind_after(previous, static_cast<unsigned char>(buffer[i]));
     previous = kinds[i];
   }
-  if (length > 0) put_screen(s, std::string_view(buffer, length));
+  if (length > 0) put_screen(s, printable_file_text(std::string_view(buffer, length)));
 
   int pushed_back = -1;  // a key read ahead that still has to be acted on
   while (length < kMaxLine) {

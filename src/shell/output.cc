@@ -47,7 +47,33 @@ void put_screen(Session& s, std::string_view text) {
   s.console.write(text);
   // Long-running work (searches, index builds) writes progress without reading keys;
   // this is where a terminating signal is acted on promptly.
-  if (int sig = s.console.pending_signal(); sig != 0) end_program(s, 128 + sig);
+  end_if_signalled(s);
+}
+
+namespace {
+
+bool is_control_byte(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+}
+
+}  // namespace
+
+std::string printable_file_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (is_control_byte(static_cast<unsigned char>(c))) c = '?';
+  }
+  return out;
+}
+
+void put_file_text(Session& s, std::string_view text) {
+  for (char c : text) {
+    if (is_control_byte(static_cast<unsigned char>(c))) {
+      put_text(s, printable_file_text(text));
+      return;
+    }
+  }
+  put_text(s, text);
 }
 
 void clear_screen(Session& s) {

@@ -22,6 +22,14 @@ struct Capture {
 void put_text(Session& s, std::string_view text);
 // Screen only.
 void put_screen(Session& s, std::string_view text);
+
+// Text read from a file (record lines, memos) through put_text. Control bytes (0x00 to
+// 0x1F other than HT, LF and CR, and 0x7F) are shown and captured as "?", so a file can
+// never send the terminal a sequence of its own. No such byte is part of a double-byte
+// character, so every character stays as it is.
+void put_file_text(Session& s, std::string_view text);
+// The same text with its control bytes made "?", for screen-only output of file text.
+std::string printable_file_text(std::string_view text);
 // "\n\n" through put_text, then the erase-display sequence to the screen only.
 void clear_screen(Session& s);
 // The help screen for the given command letters (screen only).

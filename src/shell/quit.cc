@@ -28,4 +28,8 @@ void end_program(Session& s, int status) {
   std::abort();  // exit_process does not return
 }
 
+void end_if_signalled(Session& s) {
+  if (int sig = s.console.pending_signal(); sig != 0) end_program(s, 128 + sig);
+}
+
 }  // namespace veldor

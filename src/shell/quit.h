@@ -12,4 +12,7 @@ void confirm_quit(Session& s);
 // Writes the capture file out and closes it, restores the terminal, ends with status.
 [[noreturn]] void end_program(Session& s, int status);
 
+// Ends the program (status 128 + signal) when a terminating signal has arrived.
+void end_if_signalled(Session& s);
+
 }  // namespace veldor

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "shell/command_line.h"
+#include "index/index_file.h"
+#include "platform/name_match.h"
 #include "shell/input.h"
 #include "shell/output.h"
 #include "shell/quit.h"
@@ -22,10 +24,35 @@ bool parse_arguments(Session& s, const std::vector<std::string>& args) {
 
 namespace {
 
+// True when the capture file name names one of the program's own files in the data
+// directory: a data, memo or index file (letter case aside, as they are looked up), or an
+// index build's temporary file. Such a file would be read as data, or written or
+// replaced under the capture, whether it exists yet or not.
+bool names_own_file(Session& s) {
+  const std::string& path = s.capture_name;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || !s.files.same_directory(dir, s.data_dir)) return false;
+  const std::string upper = upper_case_name(name);
+  for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
+    const DatabaseInfo& db = kDatabaseTable[id];
+    if (upper == std::string(db.prefix) + "MEMO.VLD") return true;
+    for (int n = 0; n <= kLastFileNumber; ++n) {
+      if (upper == data_file_name(db.prefix, n)) return true;
+    }
+    for (int field = 1; field < db.field_count; ++field) {
+      const std::string index = index_file_name(db.prefix, field);
+      if (upper == index || name == "." + index + ".tmp") return true;
+    }
+  }
+  return false;
+}
+
 // Creates the capture file, or ends the program with the message of what went wrong.
 void open_capture(Session& s) {
   // Any entry counts, a dangling link included: nothing is ever written through one.
-  if (s.files.entry_exists(s.capture_name)) {
+  if (s.files.entry_exists(s.capture_name) || names_own_file(s)) {
     put_screen(s, format(texts::kCaptureExists, s.capture_name.c_str()));
     put_screen(s, texts::kCaptureChooseOther);
     end_program(s, 1);

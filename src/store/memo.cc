@@ -5,11 +5,13 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "shell/input.h"
 #include "shell/output.h"
+#include "shell/quit.h"
 #include "shell/session.h"
 #include "store/memo_texts.h"
 
@@ -61,6 +63,56 @@ int next_block_number(const int16_t directory[kMemoDirectoryEntries]) {
     if (directory[i] > largest) largest = directory[i];
   }
   return largest + 1;
+}
+
+// Opens the memo file for a save: the existing file, or a new one created exclusively
+// (*created), never through a link or onto a FIFO or device. A file that appears between
+// the two tries is opened as an existing one.
+Handle open_for_save(Files& files, const std::string& name, bool* created) {
+  *created = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Handle h = files.open_read_write(name);
+    if (h != kNoHandle || errno != ENOENT) return h;
+    h = files.create_exclusive(name);
+    if (h != kNoHandle) {
+      *created = true;
+      return h;
+    }
+    if (errno != EEXIST) return kNoHandle;
+  }
+  return kNoHandle;
+}
+
+// Opens the memo file for a save and takes its exclusive lock. A file that the program
+// holding the lock before removed (it had created the file, and its save failed) has no
+// name any more: it is let go and the name opened afresh. kNoHandle when the file cannot
+// be opened or locked.
+Handle open_locked(Files& files, const std::string& name, bool* created) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const Handle h = open_for_save(files, name, created);
+    if (h == kNoHandle) return kNoHandle;
+    if (files.lock_exclusive(h) != 0) {
+      files.close(h);
+      return kNoHandle;
+    }
+    if (files.links(h) != 0) return h;
+    (void)files.unlock(h);
+    files.close(h);
+  }
+  return kNoHandle;
+}
+
+// Puts the memo file back as it was before a failed save: gone when the save created it,
+// else at its earlier length, so nothing of a half-written block stays behind the last
+// whole block.
+void undo_growth(Files& files, Handle h, const std::string& name, bool created,
+                 off_t earlier_size) {
+  if (created) {
+    (void)files.remove(name);
+  } else if (earlier_size >= 0 && files.size(h) > earlier_size &&
+             files.truncate(h, earlier_size) == 0) {
+    (void)files.sync(h);
+  }
 }
 
 }  // namespace
@@ -146,10 +198,21 @@ void save_memo_block(Session& s) {
   if (memo.loaded == 0 || memo.name.empty()) return;
   const int f = memo.loaded - 1;
   Files& files = s.files;
-  Handle h = files.open_read_write(memo.name);
-  if (h == kNoHandle) return;  // the memo stays in memory only
-  // A lock that cannot be taken (a file system without flock) does not stop the save.
-  const bool locked = files.lock_exclusive(h) == 0;
+  bool created = false;
+  const Handle h = open_locked(files, memo.name, &created);
+  if (h == kNoHandle) {
+    // Nothing was written (a read-only file or directory, a link, no descriptor left, a
+    // lock that cannot be had): say so, as for a full disk, and show the memos as the
+    // file holds them.
+    end_if_signalled(s);  // a lock wait cut short by a signal
+    memo.edited_slot = -1;
+    put_screen(s, texts::kMemoDiskFull);
+    wait_for_key(s);
+    load_memo_directory(s);
+    load_memo_block(s, f);
+    return;
+  }
+  const off_t earlier_size = files.size(h);
 
   bool written = true;
   bool restored = false;  // a failed rewrite of an existing block was undone
@@ -190,9 +253,11 @@ void save_memo_block(Session& s) {
     IoResult put = files.write_at(h, fresh, sizeof fresh, block_offset(number));
     written = put.bytes == static_cast<ssize_t>(sizeof fresh) && files.sync(h) == 0;
   }
+  bool named = false;  // a directory naming the new block may be on the disk
   if (written && new_block) {
     // The block is on the disk before the directory names it.
     directory[f] = static_cast<int16_t>(number);
+    named = true;
     written = write_directory(files, h, directory);
   }
   if (!written && !new_block) {
@@ -205,9 +270,12 @@ void save_memo_block(Session& s) {
     // Withdraw the entry before waiting for the key: the directory must not name a block
     // that was not written completely, even if the program ends at the key.
     directory[f] = kNoBlock;
-    (void)write_directory(files, h, directory);
+    if (write_directory(files, h, directory)) named = false;
   }
-  if (locked) files.unlock(h);
+  // The file goes back to what it was, unless a directory that could not be withdrawn
+  // names the new block: then the block stays whole behind it.
+  if (!written && (created || !named)) undo_growth(files, h, memo.name, created, earlier_size);
+  (void)files.unlock(h);
   files.close(h);
 
   std::memcpy(memo.directory, directory, sizeof directory);

@@ -51,11 +51,19 @@ const char* fault_text(FormatFault fault) {
       return "record with fewer lines than its field and free lines";
     case FormatFault::kSlotOutOfOrder:
       return "record not directly behind the previous one";
+    case FormatFault::kControlByte:
+      return "control byte inside a record";
   }
   return "unknown fault";
 }
 
 namespace {
+
+// A byte no record may hold: control bytes but HT, CR and LF (which make line ends), and
+// DEL. 0x1A is a fault of its own.
+bool is_control_byte(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+}
 
 bool is_terminator(std::string_view text, size_t line_start) {
   return text.size() >= line_start + 2 && text[line_start] == '-' && text[line_start + 1] == '-';
@@ -86,7 +94,11 @@ void record_faults(std::string_view record, bool last_in_file, size_t limited,
     size_t end = start;
     while (end < record.size() && record[end] != '\n') {
       const char c = record[end];
-      if (c == 0x1A) add(FormatFault::kEndOfFileMark, line);
+      if (c == 0x1A) {
+        add(FormatFault::kEndOfFileMark, line);
+      } else if (is_control_byte(static_cast<unsigned char>(c))) {
+        add(FormatFault::kControlByte, line);  // the program shows it as "?"
+      }
       if (c == '\r' && (end + 1 >= record.size() || record[end + 1] != '\n')) {
         // A CR as the very last byte of the file is a cut line end, not a bare CR.
         if (end + 1 < record.size() || !last_in_file) add(FormatFault::kBareLineEnd, line);

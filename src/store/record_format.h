@@ -53,6 +53,7 @@ enum class FormatFault : uint8_t {
   kSlotRunsOn,      // slot text runs into the next slot, or holds blanks only
   kSlotOutOfOrder,  // record does not start right after the previous one
   kShortRecord,     // fewer lines before the terminator than the database's head lines
+  kControlByte,     // a control byte other than HT (and the CR LF line ends), or DEL
 };
 
 // English description of a fault, for the data tool.

@@ -12,6 +12,11 @@ SOURCE_DIR = os.environ.get('VELDOR_SOURCE_DIR',
 BUILD_DIR = os.environ.get('VELDOR_BUILD_DIR', os.path.join(SOURCE_DIR, 'build-test'))
 VELDOR = os.path.join(BUILD_DIR, 'veldor')
 DATA_TOOL = os.path.join(BUILD_DIR, 'veldor-data')
+# The program without sanitizers, for limits on its address space: the sanitized build
+# makes one beside it; an unsanitized build is one already.
+VELDOR_PLAIN = os.environ.get('VELDOR_PLAIN', os.path.join(BUILD_DIR, 'veldor-plain'))
+if not os.path.exists(VELDOR_PLAIN):
+    VELDOR_PLAIN = VELDOR
 
 _cache = {}
 

@@ -309,19 +309,20 @@ class JobControlTest(VeldorTest):
         term.read_until(BOOKS_MENU)
         self.quit_job()  # the job was never stopped: no report came before the exit
 
-    def test_background_start_sets_terminal_without_stopping(self):
-        # Setting the terminal from the background must not stop the job (SIGTTOU): the
-        # menu arrives in raw mode. Reading a key there stops it (SIGTTIN) until the job
-        # is brought to the foreground, and the key is then read.
+    def test_background_start_waits_for_the_foreground(self):
+        # Started in the background, the program leaves the terminal alone: setting it
+        # stops the job (SIGTTOU), as terminal programs are stopped, and nothing is drawn
+        # yet. Continued in the foreground, it takes the terminal and draws the menu.
         term = self.start('bg')
+        self.assertEqual(term.job_report(), 'stopped %d' % signal.SIGTTOU)
+        self.assertEqual(termios.tcgetattr(term.slave), term.before)
+        self.assertNotIn(MAIN_PROMPT, term.output)
+        term.continue_job()
         term.read_until(MAIN_PROMPT)
         self.wait_for_settings(True)
         term.send('３\r'.encode('utf-8'))
-        self.assertEqual(term.job_report(), 'stopped %d' % signal.SIGTTIN)
-        term.continue_job()
         term.read_until(BOOKS_MENU)
         self.quit_job()
-
 
 class PipedConsoleTest(VeldorTest):
     """Without a terminal the same key rules hold and the output stays Shift-JIS, also

@@ -1,7 +1,8 @@
 """Keys and signals at a pseudo-terminal: the same UTF-8 answers typed one per prompt,
 typed ahead in one burst and arriving one byte at a time give the same capture file and
-give the settings back; SIGINT, SIGQUIT, SIGTERM and SIGHUP at a menu keep in the capture
-everything drawn before them; a terminal that is closed under the program ends it, with
+give the settings back; SIGINT, SIGQUIT, SIGTERM, SIGHUP and every other signal that would
+end the program (SIGUSR1, SIGALRM, SIGXCPU, SIGTRAP, the real-time ones...) at a menu keep in
+the capture everything drawn before them; a terminal that is closed under the program ends it, with
 the capture holding every screen drawn before."""
 import os
 import select
@@ -79,8 +80,12 @@ class TerminalKeysTest(VeldorTest):
 
     def test_terminating_signals_keep_the_capture(self):
         # Everything that went through put_text before the signal is in the capture file.
+        # Every signal whose default action would end the program ends it this way.
+        others = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU,
+                  signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGSYS,
+                  signal.SIGTRAP, signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMAX]
         for key, sig in [(b'\x03', signal.SIGINT), (b'\x1c', signal.SIGQUIT),
-                         (None, signal.SIGTERM), (None, signal.SIGHUP)]:
+                         (None, signal.SIGTERM), (None, signal.SIGHUP)] + [(None, s) for s in others]:
             with self.subTest(signal=sig):
                 capture = os.path.join(self.work, 'signal%d.txt' % sig)
                 term = Terminal(self.data.path, extra_args=[capture])

@@ -1,6 +1,8 @@
 // A data file of arbitrary bytes through the header parse, the record heads and their
 // field lines, the result list and the record reader. The first input byte picks the
-// database (and the reader's keys); the rest is the file.
+// database (and the reader's keys, and whether the file is reached through a symbolic
+// link); the rest is the file. Hits on data file 1, a FIFO, read as empty records without
+// waiting, and no control byte of the file reaches the screen.
 #include <cstring>
 #include <string>
 
@@ -22,11 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t offsets[kRecordsPerFile];
   parse_header(file.data(), file.size() < kHeaderSize ? file.size() : kHeaderSize, offsets);
 
-  fuzz::write_file(data_file_name(kDatabaseTable[db].prefix, 0), file);
+  const std::string name = data_file_name(kDatabaseTable[db].prefix, 0);
+  if ((data[0] / (kDatabaseCount * 3)) % 2 == 1) {
+    fuzz::write_file("linked", file);
+    fuzz::make_link(name, fuzz::scratch_dir() + "linked");
+  } else {
+    fuzz::write_file(name, file);
+  }
+  fuzz::make_fifo(data_file_name(kDatabaseTable[db].prefix, 1));
   fuzz::KeyConsole console;
+  console.forbid_file_control_bytes();
   Session s(console, fuzz::files());
   if (!fuzz::prepare_session(s, db)) return 0;
   for (int r = 0; r < 100; ++r) append_hit(s.hits, 0, static_cast<uint8_t>(r));
+  for (int r = 0; r < 5; ++r) append_hit(s.hits, 1, static_cast<uint8_t>(r));
   s.hits.owner = db;
 
   open_data_file(s, 0);
@@ -40,17 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   close_data_file(s);
 
-  for (uint16_t p = 1; p <= 100; p = static_cast<uint16_t>(p + 20)) {
+  for (uint16_t p = 1; p <= 101; p = static_cast<uint16_t>(p + 20)) {
     s.hits.position = p;
     fuzz::guarded([&] { draw_list_page(s); });
   }
 
   // The reader: next pages, the next and previous records, then the end of input.
   static const char* const kKeys[] = {"\r\r\r\r\r\r", "N\rN\rB\r", "\r\rF\r"};
-  for (int position : {1, 2, 37, 100}) {
+  for (int position : {1, 2, 37, 100, 102}) {
     console.set_keys(kKeys[(data[0] / kDatabaseCount) % 3]);
     fuzz::guarded([&] { (void)show_record(s, position); });
     close_data_file(s);
   }
+  fuzz::remove_file(data_file_name(kDatabaseTable[db].prefix, 1));
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,36 @@ void write_file(const std::string& name, std::string_view bytes) {
 }
 
 void remove_file(const std::string& name) { ::unlink((scratch_dir() + name).c_str()); }
+
+void make_fifo(const std::string& name) {
+  remove_file(name);
+  if (::mkfifo((scratch_dir() + name).c_str(), 0644) != 0) {
+    perror("mkfifo");
+    abort();
+  }
+}
+
+void make_link(const std::string& name, const std::string& target) {
+  remove_file(name);
+  if (::symlink(target.c_str(), (scratch_dir() + name).c_str()) != 0) {
+    perror("symlink");
+    abort();
+  }
+}
+
+void KeyConsole::check_output(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1B) {
+      const std::string_view rest = text.substr(i);
+      if (rest.substr(0, 4) == "\x1b[2J" || rest.substr(0, 3) == "\x1b[A") continue;
+      __builtin_trap();
+    }
+    if ((c < 0x20 && c != '\b' && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) {
+      __builtin_trap();
+    }
+  }
+}
 
 Files& files() {
   static std::unique_ptr<Files> posix = make_posix_files();

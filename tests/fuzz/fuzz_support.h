@@ -26,7 +26,14 @@ class KeyConsole : public Console {
     keys_ = keys;
     next_ = 0;
   }
-  void write(std::string_view sjis) override { written += sjis.size(); }
+  // Stops at a control byte that is none of the program's own output (its two escape
+  // sequences, the echo's Backspace, HT, CR, LF): one that came from a file. For targets
+  // whose keys are fixed, so that no typed control byte is echoed.
+  void forbid_file_control_bytes() { check_ = true; }
+  void write(std::string_view sjis) override {
+    written += sjis.size();
+    if (check_) check_output(sjis);
+  }
   int read_key() override {
     if (next_ >= keys_.size()) return kEndOfInput;
     return static_cast<unsigned char>(keys_[next_++]);
@@ -38,9 +45,17 @@ class KeyConsole : public Console {
   size_t written = 0;
 
  private:
+  static void check_output(std::string_view text);
+
   std::string_view keys_;
   size_t next_ = 0;
+  bool check_ = false;
 };
+
+// Creates a FIFO of that name in the scratch directory (replacing any entry), or a
+// symbolic link to `target`.
+void make_fifo(const std::string& name);
+void make_link(const std::string& name, const std::string& target);
 
 // A directory under /tmp owned by this process, emptied of the files a target wrote.
 const std::string& scratch_dir();

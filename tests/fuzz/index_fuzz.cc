@@ -1,7 +1,8 @@
 // An index file of arbitrary bytes through the staleness check and the index search.
 // The first input byte picks the database (cooking, or movies with the year index too)
 // and the criterion; the rest is the index file. One small data file lies beside it, for
-// the memo criterion and the fallback to the data files.
+// the memo criterion and the fallback to the data files. By the input's length the index
+// file is reached through a symbolic link, or the memo file is a FIFO.
 #include <cstring>
 #include <string>
 
@@ -49,10 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t db = data[0] & 1 ? kMovies : kCooking;
   const std::string_view index(reinterpret_cast<const char*>(data) + 1, size - 1);
   const char* prefix = kDatabaseTable[db].prefix;
-  fuzz::write_file(index_file_name(prefix, 1), index);
+  const std::string memo = std::string(prefix) + "MEMO.VLD";
+  if (size % 3 == 1) {
+    fuzz::write_file("linked", index);
+    fuzz::make_link(index_file_name(prefix, 1), fuzz::scratch_dir() + "linked");
+  } else {
+    fuzz::write_file(index_file_name(prefix, 1), index);
+  }
+  if (size % 3 == 2) fuzz::make_fifo(memo);
   if (db == kMovies) fuzz::write_file(index_file_name(prefix, year_field(db)), index);
 
   fuzz::KeyConsole console("n\r");  // refuse the rebuild
+  console.forbid_file_control_bytes();
   Session s(console, fuzz::files());
   if (!fuzz::prepare_session(s, db)) return 0;
 
@@ -68,5 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console.set_keys("\r\r");
   fuzz::guarded([&] { run_search(s); });
   close_data_file(s);
+  fuzz::remove_file(memo);
+  fuzz::remove_file("linked");
   return 0;
 }

@@ -68,6 +68,15 @@ def main():
             if db == 'movies':
                 # Whole records, long enough for the folding routines' block loop.
                 put('text', 'records', data[1000:])
+            if db == 'trivia':
+                # Escape sequences and other control bytes in the first record, written over
+                # bytes of its title and body (the data tool refuses to pack them).
+                at = 1000
+                hostile = data[:at] + b'\x1b[?1049h' + data[at + 8:]
+                body = hostile.index(b'\r\n', hostile.index(b'\r\n', at) + 2) + 2
+                hostile = hostile[:body] + b'\x1b]0;T\x07\x0e\x7f' + hostile[body + 8:]
+                put('data_file', 'trivia_escapes', bytes([i]) + hostile)
+                put('search', 'trivia_escapes', bytes([i]) + hostile)
             if db == 'cooking':
                 # Text routines: a record head, and a field with a pattern behind a NUL.
                 head = data[1000:1400]

@@ -1,7 +1,11 @@
 // A data file of arbitrary bytes through the readers of whole files: the sequential
 // search, the keyword search (exact and loose) and the index builder, each in the
 // 50000-byte window. The first input byte picks the database and the criteria; the rest
-// is the file.
+// is the file. The index file to be built is a symbolic link beforehand: the build must
+// replace the link and leave the file it points at alone.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -26,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file(name, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   fuzz::KeyConsole console;
+  console.forbid_file_control_bytes();
   Session s(console, fuzz::files());
   if (!fuzz::prepare_session(s, db)) return 0;
   load_memo_directory(s);
@@ -47,9 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clear_search_form(s);
   strcpy(s.form.slots[0], "\x81\x9B");  // ○
   if (year_field(db) > 0) strcpy(s.form.slots[year_field(db) - 1], "\x81\x9B");
+  static constexpr char kTarget[] = "target of a link\n";
+  fuzz::write_file("linked", kTarget);
+  fuzz::make_link(index_file_name(prefix, 1), fuzz::scratch_dir() + "linked");
   console.set_keys("k");
   fuzz::guarded([&] { build_indexes(s); });
   close_data_file(s);
+  char back[sizeof kTarget] = {};
+  const int fd = ::open((fuzz::scratch_dir() + "linked").c_str(), O_RDONLY);
+  const ssize_t n = fd < 0 ? -1 : ::read(fd, back, sizeof back);
+  if (fd >= 0) ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof kTarget - 1) || std::memcmp(back, kTarget, n) != 0) {
+    __builtin_trap();
+  }
+  fuzz::remove_file("linked");
   fuzz::remove_file(index_file_name(prefix, 1));
   if (year_field(db) > 0) fuzz::remove_file(index_file_name(prefix, year_field(db)));
   fuzz::remove_file(name);

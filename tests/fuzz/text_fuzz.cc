@@ -1,7 +1,8 @@
 // The text routines on arbitrary bytes: folding (into a separate buffer of the exact
 // size and in place, and compared with the literal scan of the tables), blank stripping,
 // line extraction up to the end of the bytes held, and pattern matching with the input
-// split at its first zero byte into text and pattern.
+// split at its first zero byte into text and pattern; and the filter that shows a file's
+// control bytes as "?".
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,11 +10,21 @@
 #include "search/fold_tables.h"
 #include "search/text.h"
 #include "shell/narrow.h"
+#include "shell/output.h"
 
 using namespace veldor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
+
+  // Every control byte (HT, LF and CR aside) and DEL becomes "?", every other byte stays.
+  const std::string shown = printable_file_text(std::string_view(bytes, size));
+  if (shown.size() != size) __builtin_trap();
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = data[i];
+    const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+    if (shown[i] != (control ? '?' : bytes[i])) __builtin_trap();
+  }
 
   // Exactly sized copies, so a read past the terminator leaves the allocation.
   const std::string whole(bytes, size);

@@ -249,6 +249,26 @@ TEST(IndexSearch, OverlongIndexLineKeepsFilesInStep) {
   ASSERT_TRUE(used_index(f));
 }
 
+// An index file longer than its lines can be (the count line and one line of at most 1000
+// bytes and CR LF per record) is damaged and not read; one of exactly that length is.
+TEST(IndexSearch, IndexLongerThanItsLinesCanBeIsNotRead) {
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "one byte over" : "at the limit");
+    IndexFixture f(kMovies);
+    add_files(f, {kMovies, {0, 1}, movie_record});
+    const std::vector<Criterion> criteria = {{0, "TITLE1"}};
+    const Hits sequential = search(f, criteria);
+    build_all_indexes(f);
+    std::string index = f.dir.read("MOVIIDX1.VLD");
+    const size_t limit = 1002 * (200 + 1);
+    ASSERT_LT(index.size(), limit);
+    index.resize(limit + (over ? 1 : 0), '\0');  // zero bytes behind the last line
+    f.dir.write("MOVIIDX1.VLD", index);
+    EXPECT_EQ(search(f, criteria), sequential);
+    EXPECT_EQ(used_index(f), !over);
+  }
+}
+
 // The files exist when the search is chosen but one cannot be opened: the data files are
 // searched instead, with the same result.
 TEST(IndexSearch, UnopenableIndexFallsBackToDataFiles) {

@@ -139,6 +139,11 @@ TEST(PosixFiles, ReadWriteAndCreate) {
   const std::string path = dir.path() + "MEMO.DAT";
   mode_t old_mask = umask(022);
 
+  EXPECT_EQ(files->open_read_write(path), kNoHandle);  // never creates
+  EXPECT_EQ(errno, ENOENT);
+  Handle made = files->create_exclusive(path);
+  ASSERT_GT(made, 2);
+  files->close(made);
   Handle h = files->open_read_write(path);
   ASSERT_GT(h, 2);
   struct stat st;
@@ -147,6 +152,7 @@ TEST(PosixFiles, ReadWriteAndCreate) {
 
   EXPECT_EQ(files->write_at(h, "hello", 5, 10).bytes, 5);
   EXPECT_EQ(files->size(h), 15);
+  EXPECT_EQ(files->links(h), 1);
   char buf[32] = {};
   IoResult r = files->read_at(h, buf, sizeof buf, 8);
   EXPECT_EQ(r.bytes, 7);  // short at the end of the file, no error
@@ -158,6 +164,13 @@ TEST(PosixFiles, ReadWriteAndCreate) {
   EXPECT_EQ(files->unlock(h), 0);
   files->close(h);
   EXPECT_EQ(dir.read("MEMO.DAT"), std::string("AB\0\0\0\0\0\0\0\0hello", 15));
+  h = files->open_read_write(path);
+  EXPECT_EQ(files->truncate(h, 4), 0);
+  EXPECT_EQ(files->size(h), 4);
+  EXPECT_EQ(files->remove(path), 0);
+  EXPECT_EQ(files->links(h), 0);  // the open file has lost its name
+  files->close(h);
+  dir.write("MEMO.DAT", "x");
 
   EXPECT_EQ(files->create_exclusive(path), kNoHandle);  // exists already
   Handle fresh = files->create_exclusive(dir.path() + "NEW.DAT");
@@ -172,6 +185,71 @@ TEST(PosixFiles, ReadWriteAndCreate) {
   EXPECT_EQ(files->remove(dir.path() + "MEMO.DAT"), ENOENT);
   EXPECT_EQ(files->rename(dir.path() + "X", dir.path() + "Y"), ENOENT);
   umask(old_mask);
+}
+
+// Entries that are no regular file, or are reached through a link: no open waits (a FIFO
+// without a writer would block a plain open for ever), only regular files open, and the
+// opens for writing never follow a link, so nothing behind one is ever changed.
+TEST(PosixFiles, OpensNeverWaitAndNeverWriteThroughLinks) {
+  TempDir dir;
+  dir.write("FILE", "data");
+  const std::string p = dir.path();
+  ASSERT_EQ(mkfifo((p + "FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("FILE", (p + "LINK").c_str()), 0);
+  ASSERT_EQ(symlink("FIFO", (p + "FIFOLINK").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (p + "DEVICE").c_str()), 0);
+  ASSERT_EQ(symlink("NOWHERE", (p + "DANGLING").c_str()), 0);
+  ASSERT_EQ(mkdir((p + "DIR").c_str(), 0755), 0);
+
+  struct Case {
+    const char* name;
+    bool reads;   // open_read succeeds
+    bool writes;  // open_read_write succeeds
+    int write_error;
+  };
+  const Case cases[] = {
+      {"FILE", true, true, 0},
+      {"LINK", true, false, ELOOP},  // read through, never written through
+      {"FIFO", false, false, ENXIO},
+      {"FIFOLINK", false, false, ELOOP},
+      {"DEVICE", false, false, ELOOP},
+      {"DANGLING", false, false, ELOOP},
+      {"DIR", false, false, ENXIO},
+      {"MISSING", false, false, ENOENT},
+  };
+  auto files = make_posix_files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle r = files->open_read(p + c.name);
+    EXPECT_EQ(r != kNoHandle, c.reads);
+    if (r != kNoHandle) {
+      char byte = 0;
+      EXPECT_EQ(files->read_at(r, &byte, 1, 0).bytes, 1);
+      EXPECT_EQ(fcntl(r, F_GETFL) & O_NONBLOCK, 0);
+      files->close(r);
+    }
+    errno = 0;
+    Handle w = files->open_read_write(p + c.name);
+    EXPECT_EQ(w != kNoHandle, c.writes);
+    if (w != kNoHandle) files->close(w);
+    if (!c.writes) {
+      EXPECT_EQ(errno, c.write_error);
+    }
+  }
+  // Creating never follows a link either: the dangling one's target stays unmade.
+  EXPECT_EQ(files->create_exclusive(p + "DANGLING"), kNoHandle);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(dir.exists("NOWHERE"));
+  EXPECT_EQ(dir.read("FILE"), "data");
+
+  Handle d = files->open_directory(p + "DIR");
+  EXPECT_GT(d, 2);
+  EXPECT_EQ(files->lock_exclusive(d), 0);
+  files->close(d);
+  EXPECT_EQ(files->open_directory(p + "FIFO"), kNoHandle);
+  EXPECT_TRUE(files->same_directory(p + "DIR", p + "DIR/../DIR/"));
+  EXPECT_FALSE(files->same_directory(p + "DIR", p));
+  EXPECT_FALSE(files->same_directory(p + "FILE", p + "FILE"));  // no directory
 }
 
 // True when another open file description could take the lock without waiting.

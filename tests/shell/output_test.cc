@@ -22,6 +22,43 @@ TEST_F(OutputTest, PutTextReachesScreenAndCaptureWithCrLf) {
   EXPECT_EQ(capture(), sj("題名：100% %s %d\r\n\r\nend\r\n"));
 }
 
+// File text reaches screen and capture with its control bytes as "?"; every byte of a
+// Shift-JIS character stays, the trail bytes 0x40..0x7E included, and so do HT, CR and LF.
+TEST_F(OutputTest, FileTextShowsControlBytesAsQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain Shift-JIS", sj("ア") + "\x81\x7C" + sj("ｱ■○") + "\tx\r\n",
+       sj("ア") + "\x81\x7C" + sj("ｱ■○") + "\tx\r\n"},
+      {"escape sequences", "\x1b[?1049h\x1b(0\x1b]0;t\x07", "?[?1049h?(0?]0;t?"},
+      {"every other control byte and DEL", std::string("\x01\x08\x0b\x0c\x0e\x1a\x1f\x7f", 8),
+       "????????"},
+      {"a NUL inside", std::string("a\0b", 3), "a?b"},
+  };
+  open_capture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console_.screen.clear();
+    const std::string before = capture();
+    put_file_text(s(), c.text);
+    EXPECT_EQ(console_.screen, c.shown);
+    EXPECT_EQ(printable_file_text(c.text), c.shown);
+    std::string captured;  // every LF stored as CR LF
+    for (char ch : c.shown) {
+      if (ch == '\n') captured += '\r';
+      captured += ch;
+    }
+    EXPECT_EQ(capture().substr(before.size()), captured);
+  }
+  // The program's own sequences go through put_text and put_screen untouched.
+  console_.screen.clear();
+  clear_screen(s());
+  EXPECT_EQ(console_.screen, "\n\n\x1b[2J");
+}
+
 TEST_F(OutputTest, WithoutCaptureOnlyTheScreenIsWritten) {
   put_text(s(), "abc\n");
   EXPECT_EQ(console_.screen, "abc\n");

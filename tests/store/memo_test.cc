@@ -1,6 +1,10 @@
 #include "store/memo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <memory>
@@ -294,9 +298,10 @@ TEST_F(MemoTest, LoadingTheLoadedBlockReadsNothing) {
   EXPECT_EQ(counting.reads, reads);
 }
 
-// A short block write: the message and one key. A new block's entry is withdrawn; an
-// existing block gets its old bytes back and stays named, so the memos saved in it before
-// are not lost.
+// A short block write: the message and one key. A new block's entry is withdrawn and the
+// file goes back to its earlier length (a file this save created goes again); an existing
+// block gets its old bytes back and stays named, so the memos saved in it before are not
+// lost.
 TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
   struct Case {
     const char* name;
@@ -305,20 +310,25 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
     int16_t want_entry;  // data file 0's directory entry afterwards, in memory and on disk
   };
   // New file: directory, block, directory. Existing block: only the block is written.
-  const Case cases[] = {{"new file, block write", false, 2, -1}, {"existing block", true, 1, 0}};
+  const Case cases[] = {{"new file, block write", false, 2, -1},
+                        {"new file, directory write", false, 1, -1},
+                        {"existing block", true, 1, 0},
+                        {"new block behind existing ones", true, 2, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir fresh;
     const std::string old_block = block_with(1, "old");
-    if (c.existing)
-      fresh.write(kMemoFile, directory_bytes({{0, 0}, {5, 1}}) + old_block + block_with(2, "five"));
+    const std::string old_file =
+        directory_bytes({{0, 0}, {5, 1}}) + old_block + block_with(2, "five");
+    if (c.existing) fresh.write(kMemoFile, old_file);
+    const int f = c.failing_write == 2 && c.existing ? 3 : 0;  // data file 3 has no block
     FaultyFiles faulty(*files);
     ScriptedConsole con("k");
     Session t(con, faulty);
     t.database_id = kMovies;
     t.data_dir = fresh.path();
     load_memo_directory(t);
-    load_memo_block(t, 0);
+    load_memo_block(t, f);
     faulty.fail_write(c.failing_write);
     std::strcpy(t.memo.entry(1), "typed");
     t.memo.edited_slot = 1;
@@ -326,31 +336,111 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
 
     EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
     EXPECT_EQ(con.keys_left(), 0u);  // one key waited for
-    EXPECT_EQ(t.memo.directory[0], c.want_entry);
+    EXPECT_EQ(t.memo.directory[f], f == 0 ? c.want_entry : -1);
     EXPECT_EQ(std::string(t.memo.entry(1)), "typed");  // kept in memory
-    const std::string file = fresh.read(kMemoFile);
-    ASSERT_GE(file.size(), 1000u);
-    EXPECT_EQ(entry_on_disk(file, 0), c.want_entry);
-    if (c.existing) {
-      EXPECT_EQ(entry_on_disk(file, 5), 1);  // other data files keep theirs
-      EXPECT_EQ(file.substr(1000, 6000), old_block);  // the memo saved before is back
+    if (!c.existing) {
+      EXPECT_FALSE(fresh.exists(kMemoFile));  // as before the save: no memo file
+      continue;
     }
+    const std::string file = fresh.read(kMemoFile);
+    EXPECT_EQ(file.size(), old_file.size());  // nothing of a half-written block behind
+    EXPECT_EQ(entry_on_disk(file, 0), 0);
+    EXPECT_EQ(entry_on_disk(file, 3), -1);
+    EXPECT_EQ(entry_on_disk(file, 5), 1);  // other data files keep theirs
+    EXPECT_EQ(file.substr(1000, 6000), old_block);  // the memo saved before is back
   }
 }
 
-TEST_F(MemoTest, UnopenableFileSavesNothingSilently) {
+// Between this save's open and its lock, the file it opened loses its name (as when another
+// program had just created it and removed it again after its own save failed; here that
+// program's failing save runs as well): this save finds its open file without a name,
+// opens the name afresh, and its memo lands in the file there.
+TEST_F(MemoTest, SaveIntoAFileRemovedMeanwhileOpensTheNameAgain) {
+  ScriptedConsole other_console("k");
+  FaultyFiles other_files(*files);
+  Session other(other_console, other_files);
+  use(other);
+  load_memo_block(other, 0);
+  std::strcpy(other.memo.entry(1), "other");
+  other.memo.edited_slot = 1;
+
   FaultyFiles faulty(*files);
-  faulty.fail_open("MEMO.VLD");
-  ScriptedConsole con;
-  Session t(con, faulty);
+  Session t(console, faulty);
   use(t);
   load_memo_block(t, 0);
-  std::strcpy(t.memo.entry(0), "kept");
-  t.memo.edited_slot = 0;
+  std::strcpy(t.memo.entry(2), "mine");
+  t.memo.edited_slot = 2;
+  faulty.before_lock = [&] {
+    ASSERT_TRUE(dir.exists(kMemoFile));
+    std::remove((dir.path() + kMemoFile).c_str());
+    other_files.fail_write(1, true);
+    save_memo_block(other);
+  };
   save_memo_block(t);
-  EXPECT_EQ(con.screen, "");
-  EXPECT_FALSE(dir.exists(kMemoFile));
-  EXPECT_EQ(std::string(t.memo.entry(0)), "kept");
+
+  EXPECT_EQ(other_console.screen, testing::sj("\nディスクへ書き込めません.\n"));
+  EXPECT_EQ(console.screen, "");
+  const std::string file = dir.read(kMemoFile);
+  ASSERT_EQ(file.size(), 7000u);
+  EXPECT_EQ(file.substr(1000), block_with(2, "mine"));
+}
+
+// A memo file that cannot be opened or locked for writing: the disk-full message and its
+// key, nothing written anywhere, and the memo shown as the file holds it.
+TEST_F(MemoTest, UnwritableFileSaysSoAndShowsTheMemoOnDisk) {
+  const std::string on_disk = directory_bytes({{0, 0}}) + block_with(1, "disk");
+  struct Case {
+    const char* name;
+    const char* want_memo;  // entry 1 of data file 0 afterwards
+  };
+  const Case cases[] = {
+      {"opens for writing refused", "disk"},  // a read-only file or directory
+      {"lock refused", "disk"},
+      {"link to a file", "disk"},             // read through, never written through
+      {"dangling link", ""},
+      {"FIFO", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    TempDir elsewhere;
+    const std::string name = c.name;
+    const std::string path = fresh.path() + kMemoFile;
+    if (name == "link to a file") {
+      elsewhere.write("victim", on_disk);
+      ASSERT_EQ(symlink((elsewhere.path() + "victim").c_str(), path.c_str()), 0);
+    } else if (name == "dangling link") {
+      ASSERT_EQ(symlink((elsewhere.path() + "victim").c_str(), path.c_str()), 0);
+    } else if (name == "FIFO") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else {
+      fresh.write(kMemoFile, on_disk);
+    }
+    FaultyFiles faulty(*files);
+    if (name == "opens for writing refused") faulty.fail_write_open("MEMO.VLD");
+    if (name == "lock refused") faulty.fail_lock(ENOLCK);
+    ScriptedConsole con("k");
+    Session t(con, faulty);
+    t.database_id = kMovies;
+    t.data_dir = fresh.path();
+    load_memo_directory(t);
+    load_memo_block(t, 0);
+    std::strcpy(t.memo.entry(1), "typed");
+    t.memo.edited_slot = 1;
+    save_memo_block(t);
+
+    EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
+    EXPECT_EQ(con.keys_left(), 0u);
+    EXPECT_EQ(std::string(t.memo.entry(1)), c.want_memo);
+    EXPECT_EQ(faulty.writes, 0);
+    if (name == "link to a file") {
+      EXPECT_EQ(elsewhere.read("victim"), on_disk);
+    } else if (name == "dangling link") {
+      EXPECT_FALSE(elsewhere.exists("victim"));
+    } else if (name != "FIFO") {
+      EXPECT_EQ(fresh.read(kMemoFile), on_disk);
+    }
+  }
 }
 
 }  // namespace

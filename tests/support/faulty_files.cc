@@ -18,12 +18,16 @@ size_t FaultyFiles::allowed(size_t size, int* error) {
   return writes == fail_at_ ? size / 2 : 0;
 }
 
-bool FaultyFiles::open_fails(const std::string& path) const {
+bool FaultyFiles::open_fails(const std::string& path, bool for_writing) const {
+  auto ends_in = [&path](const std::string& suffix) {
+    return path.size() >= suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
   for (const std::string& suffix : failing_opens_) {
-    if (path.size() >= suffix.size() &&
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      return true;
-    }
+    if (ends_in(suffix)) return true;
+  }
+  for (const std::string& suffix : failing_write_opens_) {
+    if (for_writing && ends_in(suffix)) return true;
   }
   return false;
 }
@@ -39,7 +43,7 @@ Handle FaultyFiles::open_read(const std::string& path) {
 
 Handle FaultyFiles::open_read_write(const std::string& path) {
   ++opens;
-  if (open_fails(path)) {
+  if (open_fails(path, true)) {
     errno = EACCES;
     return kNoHandle;
   }
@@ -48,7 +52,7 @@ Handle FaultyFiles::open_read_write(const std::string& path) {
 
 Handle FaultyFiles::create_exclusive(const std::string& path) {
   ++opens;
-  if (open_fails(path)) {
+  if (open_fails(path, true)) {
     errno = EACCES;
     return kNoHandle;
   }

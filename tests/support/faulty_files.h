@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,16 @@ class FaultyFiles : public Files {
   void fail_write(int nth, bool stays_full = false, int error = ENOSPC);
   // Opens (of any kind) of a path ending in `suffix` fail with EACCES.
   void fail_open(const std::string& suffix) { failing_opens_.push_back(suffix); }
+  // Opens for writing (open_read_write, create_exclusive) of such a path fail with EACCES,
+  // as for a read-only file in a read-only directory; reads still open.
+  void fail_write_open(const std::string& suffix) { failing_write_opens_.push_back(suffix); }
   // sync() and sync_dir() return this error instead of flushing (0: they work).
   void fail_sync(int error) { sync_error_ = error; }
+  // lock_exclusive() returns this error instead of locking (0: it works).
+  void fail_lock(int error) { lock_error_ = error; }
+  // Runs once, just before the next lock_exclusive(): another program's turn, taken
+  // between this program's open and its lock.
+  std::function<void()> before_lock;
 
   int reads = 0;   // read_at calls
   int writes = 0;  // write and write_at calls
@@ -39,10 +48,14 @@ class FaultyFiles : public Files {
     return inner_.regular_exists(dir, name);
   }
   bool entry_exists(const std::string& path) override { return inner_.entry_exists(path); }
+  bool same_directory(const std::string& a, const std::string& b) override {
+    return inner_.same_directory(a, b);
+  }
 
   Handle open_read(const std::string& path) override;
   Handle open_read_write(const std::string& path) override;
   Handle create_exclusive(const std::string& path) override;
+  Handle open_directory(const std::string& path) override { return inner_.open_directory(path); }
 
   IoResult read_at(Handle h, void* buffer, size_t size, off_t offset) override {
     ++reads;
@@ -52,8 +65,17 @@ class FaultyFiles : public Files {
   IoResult write(Handle h, const void* buffer, size_t size) override;
 
   off_t size(Handle h) override { return inner_.size(h); }
+  int links(Handle h) override { return inner_.links(h); }
+  int truncate(Handle h, off_t size) override { return inner_.truncate(h, size); }
   int sync(Handle h) override { return sync_error_ ? sync_error_ : inner_.sync(h); }
-  int lock_exclusive(Handle h) override { return inner_.lock_exclusive(h); }
+  int lock_exclusive(Handle h) override {
+    if (before_lock) {
+      const std::function<void()> turn = std::move(before_lock);
+      before_lock = nullptr;
+      turn();
+    }
+    return lock_error_ ? lock_error_ : inner_.lock_exclusive(h);
+  }
   int unlock(Handle h) override { return inner_.unlock(h); }
   void close(Handle h) override { inner_.close(h); }
   int rename(const std::string& from, const std::string& to) override {
@@ -67,14 +89,16 @@ class FaultyFiles : public Files {
  private:
   // How many of `size` bytes the current write may store, and its error (0: all of them).
   size_t allowed(size_t size, int* error);
-  bool open_fails(const std::string& path) const;
+  bool open_fails(const std::string& path, bool for_writing = false) const;
 
   Files& inner_;
   int fail_at_ = 0;  // number of the write that fails (counted in writes), 0 for none
   bool stays_full_ = false;
   int write_error_ = ENOSPC;
   int sync_error_ = 0;
+  int lock_error_ = 0;
   std::vector<std::string> failing_opens_;
+  std::vector<std::string> failing_write_opens_;
 };
 
 }  // namespace veldor::testing

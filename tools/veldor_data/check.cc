@@ -71,6 +71,7 @@ int check(Files& files, const Options& o) {
           std::printf("%s: %s\n", name.c_str(), fault_text(f.fault));
         } else if (f.fault == FormatFault::kLineTooLong || f.fault == FormatFault::kBareLineEnd ||
                    f.fault == FormatFault::kEndOfFileMark ||
+                   f.fault == FormatFault::kControlByte ||
                    f.fault == FormatFault::kNoTerminator) {
           std::printf("%s: slot %d line %zu: %s\n", name.c_str(), f.slot, f.line,
                       fault_text(f.fault));

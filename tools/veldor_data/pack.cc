@@ -80,8 +80,10 @@ bool reads_as_sjis(std::string_view text) {
 // Converts one source line (no line end) to Shift-JIS; refuses what a record cannot hold.
 bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
                   std::string& sjis) {
+  // Control bytes (HT aside) would reach the terminal as commands of their own; the
+  // program shows them as "?", and a record never holds them.
   for (unsigned char c : utf8) {
-    if (c == 0 || c == '\r' || c == 0x1A) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
       char reason[64];
       std::snprintf(reason, sizeof reason, "control byte 0x%02X in a record line", c);
       refusals.add(line_number, reason);
