@@ -308,13 +308,19 @@ class OutputFormats(unittest.TestCase):
         path = tempfile.mkdtemp(prefix='veldor-cli-') + '/'
         try:
             odd = 'a "quoted", b\\c\td\x01e\x1bf'
-            source = ('%s\n和,"肉"\nID\n本文, "x"\n\tindented\n\n--\n' % odd
+            # The data tool refuses control bytes: they are packed as '#' and put in after.
+            packed = odd.replace('\x01', '#').replace('\x1b', '#')
+            source = ('%s\n和,"肉"\nID\n本文, "x"\n\tindented\n\n--\n' % packed
                       + '空の本文\n\n\n--\n' + '末尾\r\n中\n\n行末のCR\r\n--\n')
             with open(path + 'src.txt', 'w', encoding='utf-8', newline='') as f:
                 f.write(source)
             subprocess.run([DATA_TOOL, 'pack', '--db', 'cooking', path + 'src.txt', '-o', path],
                            check=True, capture_output=True)
             os.remove(path + 'src.txt')
+            with open(path + 'COOK0000.VLD', 'rb') as f:
+                packed_file = f.read()
+            with open(path + 'COOK0000.VLD', 'wb') as f:
+                f.write(packed_file.replace(sj(packed), sj(odd), 1))
             # A data file written directly: a pair without a character and a lone lead byte.
             raw = (b'\x85\x40X\r\n\r\nZ\x83\r\n' + sj('体') + b'\x88\r\n--\r\n')
             with open(path + 'COOK0001.VLD', 'wb') as f:
