@@ -64,43 +64,27 @@ std::string fit(const std::string& text, size_t width) {
 }
 
 std::string list_line(Session& s, int p, uint8_t f, uint8_t r) {
+  if (!is_database(s.database_id)) return std::string();
+  const ListLayout& layout = kDatabaseTable[s.database_id].list;
   RecordHead head(s);
-  switch (s.database_id) {
-    case kMovies: {
-      const std::string title = head.field(0);
-      return format("%4.0d. %-45.45s (%-4.4s) [%2.2d%2.2d]\n", p,
-                    fit(title_or_first(head, title, title + "  " + head.field(1), 45), 45).c_str(),
-                    fit(head.field(6), 4).c_str(), f, r);
-    }
-    case kMusic: {
-      const std::string title = head.field(0);
-      return format("%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
-                    fit(title_or_first(head, title, title + " / " + head.field(1), 44), 44).c_str(),
-                    fit(head.field(3), 4).c_str(), f, r);
-    }
-    case kBooks: {
-      const std::string title = head.field(0);
-      return format(
-          "%4.0d. %-44.44s  (%-4.4s) [%2.2d%2.2d]\n", p,
-          fit(title_or_first(head, title, title + " / " + head.narrowed(3), 44), 44).c_str(),
-          fit(head.field(6), 4).c_str(), f, r);
-    }
-    case kPlaces:
-      return format("%4.0d. %-42.42s %2.2s %-6.6s [%2.2d%2.2d]\n", p,
-                    fit(head.field(0), 42).c_str(), fit(head.field(1), 2).c_str(),
-                    fit(head.field(2), 6).c_str(), f, r);
-    case kCooking:
-      return format("%4.0d. %-52.52s [%2.2d%2.2d]\n", p, fit(head.field(0), 52).c_str(), f, r);
-    case kTrivia: {
-      const std::string title = head.field(0);
-      return format(
-          "%4.0d. %-52.52s [%2.2d%2.2d]\n", p,
-          fit(title_or_first(head, title, title + " (" + head.narrowed(1) + ")", 52), 52).c_str(),
-          f, r);
-    }
-    default:
-      return std::string();
+  std::string title = head.field(0);
+  if (layout.join_before != nullptr) {
+    const std::string joined = layout.joined_narrowed ? head.narrowed(layout.joined_line)
+                                                      : head.field(layout.joined_line);
+    title = title_or_first(head, title, title + layout.join_before + joined + layout.join_after,
+                           layout.title_width);
   }
+  std::string row = format("%4.0d. ", p);
+  row += format("%-*.*s", layout.title_width, layout.title_width,
+                fit(title, layout.title_width).c_str());
+  for (int i = 0; i < layout.column_count; ++i) {
+    const ListColumn& column = layout.columns[i];
+    row += column.before;
+    row += format(column.spec, fit(head.field(column.line), column.width).c_str());
+    row += column.after;
+  }
+  row += format(" [%2.2d%2.2d]\n", f, r);
+  return row;
 }
 
 // 1-based position of the last hit that exists in the arrays.
@@ -142,9 +126,7 @@ void draw_list_page(Session& s) {
   HitList& hits = s.hits;
   put_text(s, "\n");
   close_data_file(s);
-  if (s.database_id >= 1 && s.database_id <= kDatabaseCount) {
-    put_text(s, texts::kListHeaders[s.database_id]);
-  }
+  if (is_database(s.database_id)) put_text(s, kDatabaseTable[s.database_id].list.header);
   const uint32_t last = last_position(hits);
   for (uint32_t p = hits.position;
        p < hits.position + static_cast<uint32_t>(kPageSize) && p <= last; ++p) {

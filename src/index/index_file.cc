@@ -6,7 +6,7 @@
 
 #include "index/index_texts.h"
 #include "search/text.h"
-#include "platform/sjis_bytes.h"
+#include "text/characters.h"
 #include "shell/quit.h"
 #include "shell/session.h"
 
@@ -218,28 +218,6 @@ std::string index_file_name(const char* prefix, int field) {
   return name;
 }
 
-int year_field(uint8_t database_id) {
-  switch (database_id) {
-    case kMovies:
-    case kBooks:
-      return 7;
-    case kMusic:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-bool slot_has_mark(const char* slot, size_t size, const char* mark) {
-  const size_t length = strnlen(slot, size);
-  const size_t mark_size = strlen(mark);
-  for (size_t i = 0; i < length;) {
-    if (length - i >= mark_size && memcmp(slot + i, mark, mark_size) == 0) return true;
-    i += is_sjis_lead(static_cast<unsigned char>(slot[i])) ? 2 : 1;
-  }
-  return false;
-}
-
 // Two programs building index files in one data directory take turns: each holds an
 // exclusive lock on the directory for its whole build, so that neither removes the other's
 // temporary file as a stray one, nor renames a half-written one into place. The wait for
@@ -267,7 +245,7 @@ void build_indexes(Session& s) {
   end_if_signalled(s);  // the wait for the lock was cut short
   const int field_count = s.database().field_count;
   for (int field = 1; field < field_count && field <= kFormSlots; ++field) {
-    if (!slot_has_mark(s.form.slots[field - 1], kSlotSize, texts::kIndexMarkChosen)) continue;
+    if (!has_character(s.form.slots[field - 1], kSlotSize, texts::kIndexMarkChosen)) continue;
     if (build_field(s, field) != FieldResult::kBuilt) return;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "index/index_file.h"
 #include "index/index_texts.h"
+#include "text/characters.h"
 #include "shell/quit.h"
 #include "shell/session.h"
 
@@ -37,7 +38,7 @@ void mark_fields(Session& s) {
 // Chooses or unchooses field n; built fields and the year field keep their marks.
 void toggle_field(Session& s, int field) {
   char* slot = s.form.slots[field - 1];
-  const bool built = slot_has_mark(slot, kSlotSize, texts::kIndexMarkBuilt);
+  const bool built = has_character(slot, kSlotSize, texts::kIndexMarkBuilt);
   if (built || field == year_field(s.database_id)) return;
   if (slot[0] != '\0') {
     slot[0] = '\0';
@@ -77,8 +78,10 @@ void index_menu(Session& s) {
           break;
         default: {
           // A number, or a wrong answer whose number (if any) is still in LastNumber.
+          // Entry n is field n, counted past a field line that no form line searches.
           uint16_t n = s.input.last_number;
-          if (s.database_id == kPlaces && n > 4) n = static_cast<uint16_t>(n + 1);
+          const int skipped = s.database().unsearchable_line;
+          if (skipped >= 0 && n > skipped) n = static_cast<uint16_t>(n + 1);
           if (n == 0) {
             redraw = true;
           } else if (n < field_count) {

@@ -15,78 +15,6 @@ namespace {
 
 constexpr int kMaxChosen = 5;
 
-// One line of a form: its display format, the slot it shows and fills, and the code
-// list it opens (0 for a text line, whose field name FieldLabels gives by slot).
-struct FormLine {
-  const char* format;
-  uint8_t slot;
-  uint8_t code_list;
-};
-
-// The forms by DatabaseId; line n of a form is entry n - 1. The last line is the MEMO line.
-struct FormTable {
-  const FormLine* lines;
-  uint8_t count;
-  const char* const* labels;  // FieldLabels: 16 field names by slot
-};
-
-using texts::kBookLines, texts::kCookingLines, texts::kMovieLines, texts::kMusicLines,
-    texts::kPlaceLines, texts::kTriviaLines;
-
-constexpr FormLine kMovieForm[] = {
-    {kMovieLines[0], 0, 0},  {kMovieLines[1], 1, 0},  {kMovieLines[2], 2, 1},
-    {kMovieLines[3], 3, 0},  {kMovieLines[4], 4, 0},  {kMovieLines[5], 5, 0},
-    {kMovieLines[6], 6, 0},  {kMovieLines[7], 7, 0},  {kMovieLines[8], 8, 0},
-    {kMovieLines[9], 9, 0},  {kMovieLines[10], 10, 0}, {kMovieLines[11], 11, 0},
-    {kMovieLines[12], 12, 0}, {kMovieLines[13], 13, 0},
-};
-constexpr FormLine kMusicForm[] = {
-    {kMusicLines[0], 0, 0}, {kMusicLines[1], 1, 0}, {kMusicLines[2], 2, 2},
-    {kMusicLines[3], 3, 0}, {kMusicLines[4], 4, 0}, {kMusicLines[5], 5, 0},
-};
-constexpr FormLine kBookForm[] = {
-    {kBookLines[0], 0, 0}, {kBookLines[1], 1, 0}, {kBookLines[2], 2, 3}, {kBookLines[3], 3, 0},
-    {kBookLines[4], 4, 0}, {kBookLines[5], 5, 0}, {kBookLines[6], 6, 0}, {kBookLines[7], 7, 0},
-    {kBookLines[8], 8, 0}, {kBookLines[9], 9, 0},
-};
-// Record line 4 of a place is not searchable, so from line 5 on the slot is the number.
-constexpr FormLine kPlaceForm[] = {
-    {kPlaceLines[0], 0, 0}, {kPlaceLines[1], 1, 5}, {kPlaceLines[2], 2, 4},
-    {kPlaceLines[3], 3, 0}, {kPlaceLines[4], 5, 0}, {kPlaceLines[5], 6, 0},
-    {kPlaceLines[6], 7, 0}, {kPlaceLines[7], 8, 0}, {kPlaceLines[8], 9, 0},
-};
-constexpr FormLine kCookingForm[] = {
-    {kCookingLines[0], 0, 0}, {kCookingLines[1], 1, 6}, {kCookingLines[2], 2, 0},
-    {kCookingLines[3], 3, 0},
-};
-constexpr FormLine kTriviaForm[] = {
-    {kTriviaLines[0], 0, 0}, {kTriviaLines[1], 1, 7}, {kTriviaLines[2], 2, 0},
-    {kTriviaLines[3], 3, 0},
-};
-
-static_assert(std::size(texts::kMovieLabels) == kFormSlots);
-static_assert(std::size(texts::kMusicLabels) == kFormSlots);
-static_assert(std::size(texts::kBookLabels) == kFormSlots);
-static_assert(std::size(texts::kPlaceLabels) == kFormSlots);
-static_assert(std::size(texts::kCookingLabels) == kFormSlots);
-static_assert(std::size(texts::kTriviaLabels) == kFormSlots);
-static_assert(std::size(kMovieForm) == std::size(kMovieLines));
-static_assert(std::size(kMusicForm) == std::size(kMusicLines));
-static_assert(std::size(kBookForm) == std::size(kBookLines));
-static_assert(std::size(kPlaceForm) == std::size(kPlaceLines));
-static_assert(std::size(kCookingForm) == std::size(kCookingLines));
-static_assert(std::size(kTriviaForm) == std::size(kTriviaLines));
-
-constexpr FormTable kForms[kDatabaseCount + 1] = {
-    {nullptr, 0, nullptr},
-    {kMovieForm, std::size(kMovieForm), texts::kMovieLabels},
-    {kMusicForm, std::size(kMusicForm), texts::kMusicLabels},
-    {kBookForm, std::size(kBookForm), texts::kBookLabels},
-    {kPlaceForm, std::size(kPlaceForm), texts::kPlaceLabels},
-    {kCookingForm, std::size(kCookingForm), texts::kCookingLabels},
-    {kTriviaForm, std::size(kTriviaForm), texts::kTriviaLabels},
-};
-
 // A code list: its menu lines, its names (entry c for code c) and the slot it fills.
 struct CodeList {
   const char* const* menu;
@@ -117,10 +45,6 @@ static_assert(kCodeLists[1].size == 30 && kCodeLists[2].size == 27 && kCodeLists
               kCodeLists[4].size == 48 && kCodeLists[5].size == 9 && kCodeLists[6].size == 28 &&
               kCodeLists[7].size == 16);
 
-const FormTable& form_of(const Session& s) {
-  return s.database_id <= kDatabaseCount ? kForms[s.database_id] : kForms[0];
-}
-
 // Copies text into a slot, cut to the slot's size.
 void store_slot(char* slot, const char* text) {
   const size_t length = strnlen(text, kSlotSize - 1);
@@ -131,25 +55,6 @@ void store_slot(char* slot, const char* text) {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
-
-int memo_slot(uint8_t database_id) {
-  if (database_id < 1 || database_id > kDatabaseCount) return -1;
-  const FormTable& form = kForms[database_id];
-  return form.lines[form.count - 1].slot;
-}
-
-int form_line_count(uint8_t database_id) {
-  if (database_id > kDatabaseCount) return 0;
-  return kForms[database_id].count;
-}
-
-bool form_line(uint8_t database_id, int n, int* slot, int* code_list) {
-  if (n < 1 || n > form_line_count(database_id)) return false;
-  const FormLine& line = kForms[database_id].lines[n - 1];
-  *slot = line.slot;
-  *code_list = line.code_list;
-  return true;
-}
 
 int code_list_size(int list) { return list >= 1 && list <= 7 ? kCodeLists[list].size : 0; }
 
@@ -167,19 +72,17 @@ void clear_search_form(Session& s) {
 
 void show_search_form(Session& s) {
   const bool search = s.screen_state == SCREEN_SEARCH_FORM;
-  const char* name = s.database_id <= kDatabaseCount && s.database_id != kNoDatabase
-                         ? s.database().name
-                         : "";
+  const DatabaseInfo& db = database_info(s.database_id);
   if (search) {
-    put_text(s, format(texts::kFormHeading, name));
+    put_text(s, format(texts::kFormHeading, db.name));
   } else {
-    put_text(s, format(texts::kIndexHeading, name));
+    put_text(s, format(texts::kIndexHeading, db.name));
     put_text(s, texts::kIndexExplanation);
   }
-  const FormTable& form = form_of(s);
-  const int shown = search ? form.count : form.count - 1;  // the index menu has no MEMO line
+  // The index menu has no MEMO line.
+  const int shown = search ? db.form_line_count : db.form_line_count - 1;
   for (int i = 0; i < shown; ++i) {
-    const FormLine& line = form.lines[i];
+    const FormLine& line = db.form_lines[i];
     char text[kSlotSize];
     store_slot(text, s.form.slots[line.slot]);
     put_text(s, format(line.format, text));
@@ -280,13 +183,13 @@ void store_chosen_codes(Session& s, int list) {
 void search_form(Session& s) {
   clear_search_form(s);
   s.return_screen = SCREEN_SEARCH_FORM;
-  const FormTable& form = form_of(s);
+  const DatabaseInfo& db = database_info(s.database_id);
   for (;;) {
     show_search_form(s);
     for (;;) {
       put_text(s, texts::kFormPrompt);
       const uint8_t command =
-          prompt_command(s, "MFGUHQmfguhq", form.count, ReturnMeans::kGo);
+          prompt_command(s, "MFGUHQmfguhq", db.form_line_count, ReturnMeans::kGo);
       switch (command) {
         case 'G':
           s.screen_state = SCREEN_SEARCH_RUN;
@@ -310,10 +213,10 @@ void search_form(Session& s) {
           break;
       }
       const uint16_t n = s.input.last_number;
-      if (s.input.last_command == 0 || n < 1 || n > form.count) continue;  // wrong answer
-      const FormLine& line = form.lines[n - 1];
+      if (s.input.last_command == 0 || n < 1 || n > db.form_line_count) continue;  // wrong answer
+      const FormLine& line = db.form_lines[n - 1];
       if (line.code_list == 0) {
-        enter_criterion(s, form.labels[line.slot], line.slot);
+        enter_criterion(s, db.field_labels[line.slot], line.slot);
       } else {
         choose_codes(s, line.code_list);
         if (s.screen_state == SCREEN_MAIN_MENU) return;

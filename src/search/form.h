@@ -1,16 +1,17 @@
-// Search form: the field search screen, its form lines per database, the code lists
-// from which genre, category and prefecture names are chosen, and the criteria they fill.
+// Search form: the field search screen, the code lists from which genre, category and
+// prefecture names are chosen, and the criteria they fill. The form lines of each
+// database are in kDatabaseTable.
 #pragma once
 
 #include <cstdint>
+
+#include "store/database.h"
 
 namespace veldor {
 
 struct Session;
 
-constexpr int kFormSlots = 16;
 constexpr int kSlotSize = 80;
-constexpr int kKeywordSlot = 15;
 
 struct SearchForm {
   char slots[kFormSlots][kSlotSize] = {};   // criteria as typed (SearchForm)
@@ -18,16 +19,6 @@ struct SearchForm {
   uint8_t highest_slot = 0;                 // HighestSlot
   uint8_t chosen_codes[5] = {};             // ChosenCodes of the last code answer
 };
-
-// The slot whose criterion is compared with the record's memo (the form's MEMO line).
-int memo_slot(uint8_t database_id);
-
-// Number of form lines of a database (the largest number the form prompt accepts).
-int form_line_count(uint8_t database_id);
-
-// Form line n (1 to form_line_count) of a database: the slot it fills and the code list
-// it opens (0 for a text line). False when the database has no such line.
-[[nodiscard]] bool form_line(uint8_t database_id, int n, int* slot, int* code_list);
 
 // The largest code of code list `list` (1 to 7), 0 for no such list; the Shift-JIS name
 // that code c (1 to that size) stands for, nullptr for any other c.

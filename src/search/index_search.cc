@@ -18,7 +18,6 @@ namespace veldor {
 namespace {
 
 constexpr size_t kIndexLineSize = 1001;  // longest line kept; longer ones are cut
-constexpr int kCriterionSlots = 15;      // slots 0 to 14 take part in a field search
 constexpr off_t kLongestLine = 1002;     // a folded field of at most 1000 bytes and CR LF
 
 // True when an index file is no longer than its lines can be: the count line and one line
@@ -145,7 +144,7 @@ void index_search(Session& s) {
     }
     if (!match) continue;
     if (sorted) {
-      add_hit_sorted(s.hits, file_number, slot, key < 1000 ? 3000 : key);
+      add_hit_sorted(s.hits, file_number, slot, year_key(key));
     } else {
       append_hit(s.hits, file_number, slot);
     }

@@ -98,25 +98,8 @@ RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* o
   return {text, buffer + nearest_start_behind(c, offsets, start, s.data.held), end};
 }
 
-namespace {
-
-// The record line that orders the hits, or -1 when hits stay in the order found.
-int sort_key_line(uint8_t database_id) {
-  switch (database_id) {
-    case kMovies:
-    case kBooks:
-      return 6;
-    case kMusic:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
-}  // namespace
-
 uint16_t record_sort_key(Session& s, const RecordSpan& record) {
-  const int key_line = sort_key_line(s.database_id);
+  const int key_line = database_info(s.database_id).year_line;
   if (key_line < 0) return 0;
   char line[1001];
   copy_record_line(line, record.text, record.end, static_cast<uint16_t>(key_line));
@@ -124,7 +107,7 @@ uint16_t record_sort_key(Session& s, const RecordSpan& record) {
 }
 
 void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
-  if (sort_key_line(s.database_id) < 0) {
+  if (!database_info(s.database_id).sorted_by_year()) {
     append_hit(s.hits, file_number, slot);
   } else {
     add_hit_sorted(s.hits, file_number, slot, key);

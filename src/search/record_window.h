@@ -33,11 +33,11 @@ void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets);
 [[nodiscard]] RecordSpan window_record(Session& s, Handle h, SearchCursor& c,
                                        const int32_t* offsets, int slot);
 
-// The sort key of a record for the hit list: movies and books by line 6, music by line
-// 3, its leading decimal value in 16 bits (below 1000: 3000); 0 for the other databases.
+// The sort key of a record for the hit list: year_key of the leading decimal value of the
+// database's year line; 0 for the databases whose hits stay in record order.
 [[nodiscard]] uint16_t record_sort_key(Session& s, const RecordSpan& record);
 
-// Stores a hit: in key order for movies, music and books, in the order found otherwise.
+// Stores a hit: in key order for the databases sorted by year, in the order found otherwise.
 void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key);
 
 }  // namespace veldor

@@ -13,7 +13,6 @@
 namespace veldor {
 namespace {
 
-constexpr int kCriterionSlots = 15;  // slots 0 to 14 take part in a field search
 constexpr size_t kLineSize = 1001;   // one extracted line and its terminator
 
 // True when record `slot` passes every criterion; stops at the first that fails. Only
@@ -53,8 +52,6 @@ bool memo_criterion(const Session& s, int memo) {
 
 }  // namespace
 
-uint16_t year_key(uint16_t value) { return value < 1000 ? 3000 : value; }
-
 int sequential_search_step(Session& s) {
   SearchCursor& c = s.cursor;
   const int memo = memo_slot(s.database_id);
@@ -93,11 +90,10 @@ bool field_search(Session& s, IndexUse use) {
   }
   if (!any) return false;
   const bool usable = index_search_usable(s, use);
-  // Slot 6 is the sort-key line of movies and books; raising HighestSlot to it changes
-  // nothing in the sequential search, which skips slots without a criterion.
-  if ((s.database_id == kMovies || s.database_id == kBooks) && form.highest_slot < 6) {
-    form.highest_slot = 6;
-  }
+  // HighestSlot reaches at least the year line, so its slot is folded too; the searches
+  // skip slots without a criterion, so nothing else changes.
+  const int year_line = database_info(s.database_id).year_line;
+  if (year_line > form.highest_slot) form.highest_slot = static_cast<uint8_t>(year_line);
   for (int j = 0; j <= form.highest_slot; ++j) fold_for_match(form.folded[j], form.slots[j]);
 
   s.cursor = SearchCursor{};

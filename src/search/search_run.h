@@ -31,8 +31,4 @@ void run_search(Session& s);
 // file is left.
 int sequential_search_step(Session& s);
 
-// Sort key of a record (movies, books: line 6; music: line 3): its leading decimal
-// value in 16 bits, 3000 when below 1000.
-uint16_t year_key(uint16_t value);
-
 }  // namespace veldor

@@ -46,7 +46,7 @@ struct Session {
   SearchCursor cursor;
   HitList hits;
 
-  const DatabaseInfo& database() const { return kDatabaseTable[database_id]; }
+  const DatabaseInfo& database() const { return database_info(database_id); }
   uint16_t current_count() const { return record_count[database_id]; }
 };
 

@@ -1,4 +1,4 @@
-// Database catalogue: the fixed table, the record count scan and the main menu.
+// Database catalogue: the record count scan and the main menu.
 #include "store/catalogue.h"
 
 #include <string_view>
@@ -11,16 +11,6 @@
 #include "store/data_file.h"
 
 namespace veldor {
-
-const DatabaseInfo kDatabaseTable[kDatabaseCount + 1] = {
-    {"", "", 0},
-    {"MOVI", texts::kMoviesName, 14},
-    {"MUS_", texts::kMusicName, 9},
-    {"BOOK", texts::kBooksName, 13},
-    {"TAMB", texts::kPlacesName, 12},
-    {"COOK", texts::kCookingName, 4},
-    {"ZATU", texts::kTriviaName, 4},
-};
 
 namespace {
 

@@ -3,18 +3,6 @@
 
 namespace veldor::texts {
 
-// 映画
-inline constexpr char kMoviesName[] = "\211f\211\346";
-// 音楽
-inline constexpr char kMusicName[] = "\211\271\212y";
-// 書籍
-inline constexpr char kBooksName[] = "\217\221\220\320";
-// 探訪
-inline constexpr char kPlacesName[] = "\222T\226K";
-// 料理
-inline constexpr char kCookingName[] = "\227\277\227\235";
-// 雑学
-inline constexpr char kTriviaName[] = "\216G\212w";
 // ================================================================\n
 inline constexpr char kMenuRuleTop[] = "================================================================\012";
 //         ■    ■ ■■■■ ■       ■■■    ■■■  ■■■     \n,         ■    ■ ■       ■       ■    ■ ■    ■ ■    ■   \n,          ■  ■  ■■■   ■       ■    ■ ■    ■ ■■■     \n,           ■■   ■       ■       ■    ■ ■    ■ ■  ■     \n,            ■    ■■■■ ■■■■ ■■■    ■■■  ■    ■   \n

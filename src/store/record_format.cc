@@ -1,4 +1,4 @@
-// Record layouts, the data file writer and the format checks.
+// The data file writer and the format checks.
 #include "store/record_format.h"
 
 #include <cstdio>
@@ -6,23 +6,9 @@
 
 namespace veldor {
 
-const RecordLayout kRecordLayouts[kDatabaseCount + 1] = {
-    {"", 0, 0},       {"movies", 13, 3}, {"music", 5, 3},  {"books", 9, 3},
-    {"places", 9, 3}, {"cooking", 3, 0}, {"trivia", 3, 0},
-};
-
-uint8_t database_by_name(std::string_view name) {
-  for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
-    if (name == kRecordLayouts[id].name) return id;
-  }
-  return kNoDatabase;
-}
-
 std::string empty_record(uint8_t database_id) {
   std::string record;
-  if (database_id >= 1 && database_id <= kDatabaseCount) {
-    for (int i = 0; i < kRecordLayouts[database_id].head_lines(); ++i) record += "\r\n";
-  }
+  for (int i = 0; i < database_info(database_id).head_lines(); ++i) record += "\r\n";
   record += "--\r\n";
   return record;
 }
@@ -71,8 +57,8 @@ bool is_terminator(std::string_view text, size_t line_start) {
 
 // Lines of the database's records that hold fields; every line when it is not known.
 size_t limited_lines(uint8_t database_id) {
-  return database_id >= 1 && database_id <= kDatabaseCount ? kRecordLayouts[database_id].field_lines
-                                                           : static_cast<size_t>(-1);
+  return is_database(database_id) ? kDatabaseTable[database_id].field_lines
+                                   : static_cast<size_t>(-1);
 }
 
 // Every fault of one record, each kind once with the first line it occurs on. Lines from
@@ -201,9 +187,7 @@ std::string_view record_text(std::string_view bytes, const int32_t offsets[kReco
 }
 
 std::vector<FileFault> check_data_file(std::string_view bytes, uint8_t database_id) {
-  const size_t head_lines = database_id >= 1 && database_id <= kDatabaseCount
-                                ? kRecordLayouts[database_id].head_lines()
-                                : 0;
+  const size_t head_lines = database_info(database_id).head_lines();
   std::vector<FileFault> faults;
   const size_t held = bytes.size() < kHeaderSize ? bytes.size() : kHeaderSize;
   if (bytes.size() < kHeaderSize) faults.push_back({-1, FormatFault::kShortHeader, 0});

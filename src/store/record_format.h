@@ -1,9 +1,9 @@
-// Record format: the line layout of each database's records and the one writer and
-// checker of data files, shared by the program, the data tool and the tests.
+// Record format: the one writer and checker of data files, shared by the program, the
+// data tool and the tests.
 //
-// A record is Shift-JIS text whose lines end in CR LF: the database's field lines, three
-// free lines for movies, music, books and places, body lines, and a terminator line
-// beginning with "--". A data file is a 1000-byte header of 100 offset slots (offset + 1,
+// A record is Shift-JIS text whose lines end in CR LF: the database's field lines and free
+// lines (their counts are in kDatabaseTable), body lines, and a terminator line beginning
+// with "--". A data file is a 1000-byte header of 100 offset slots (offset + 1,
 // right-aligned in 8 bytes) followed by the 100 records in slot order.
 #pragma once
 
@@ -13,23 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "store/catalogue.h"
+#include "store/database.h"
 #include "store/data_file.h"
 
 namespace veldor {
-
-struct RecordLayout {
-  const char* name;     // database name as the data tool spells it ("movies")
-  uint8_t field_lines;  // lines 0 .. field_lines - 1 are fields
-  uint8_t free_lines;   // unlabelled lines between the fields and the body
-  uint8_t head_lines() const { return static_cast<uint8_t>(field_lines + free_lines); }
-};
-
-// Indexed by DatabaseId; row 0 is empty.
-extern const RecordLayout kRecordLayouts[kDatabaseCount + 1];
-
-// DatabaseId of a database name ("movies" .. "trivia"); kNoDatabase when unknown.
-[[nodiscard]] uint8_t database_by_name(std::string_view name);
 
 constexpr size_t kMaxRecordBytes = kRecordBufferSize - 1;  // a record is shorter than the window
 constexpr size_t kMaxLineBytes = 998;  // of a field line, before the line end (free and

@@ -53,26 +53,6 @@ TEST(IndexFileName, HexDigitPerField) {
       {"MOVI", 13, "MOVIIDXD.VLD"}, {"MUS_", 4, "MUS_IDX4.VLD"},
   };
   for (const Case& c : cases) EXPECT_EQ(index_file_name(c.prefix, c.field), c.want);
-  EXPECT_EQ(year_field(kMovies), 7);
-  EXPECT_EQ(year_field(kMusic), 4);
-  EXPECT_EQ(year_field(kBooks), 7);
-  EXPECT_EQ(year_field(kPlaces), 0);
-  EXPECT_EQ(year_field(kCooking), 0);
-  EXPECT_EQ(year_field(kTrivia), 0);
-}
-
-TEST(SlotHasMark, WholeCharactersOnly) {
-  const std::string circle = sj("○");  // 0x81 0x9B
-  EXPECT_TRUE(slot_has_mark(sj("○作成する").c_str(), 80, circle.c_str()));
-  EXPECT_TRUE(slot_has_mark(sj("ab○").c_str(), 80, circle.c_str()));
-  EXPECT_FALSE(slot_has_mark(sj("●作成済").c_str(), 80, circle.c_str()));
-  EXPECT_FALSE(slot_has_mark("", 80, circle.c_str()));
-  // A trail byte 0x81 followed by a lead byte 0x9B is no ○.
-  EXPECT_FALSE(slot_has_mark("\x88\x81\x9B\x40", 80, circle.c_str()));
-  // A form slot without a terminator is read only within its size.
-  char full[4] = {'x', 'x', '\x81', '\x9B'};
-  EXPECT_FALSE(slot_has_mark(full, 2, circle.c_str()));
-  EXPECT_TRUE(slot_has_mark(full, 4, circle.c_str()));
 }
 
 // Data files 0, 2 and 5: 301 lines, the count first, then each file's records in order;

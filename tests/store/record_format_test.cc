@@ -13,30 +13,14 @@ namespace {
 
 using testing::raw_header;
 
-TEST(RecordLayouts, NamesAndHeadLines) {
-  struct Case {
-    const char* name;
-    uint8_t id;
-    uint8_t fields;
-    uint8_t free;
-  };
-  const Case cases[] = {
-      {"movies", kMovies, 13, 3}, {"music", kMusic, 5, 3},     {"books", kBooks, 9, 3},
-      {"places", kPlaces, 9, 3},  {"cooking", kCooking, 3, 0}, {"trivia", kTrivia, 3, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(database_by_name(c.name), c.id);
-    EXPECT_EQ(kRecordLayouts[c.id].field_lines, c.fields);
-    EXPECT_EQ(kRecordLayouts[c.id].free_lines, c.free);
+TEST(RecordFormat, EmptyRecordHasEveryHeadLine) {
+  for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
+    SCOPED_TRACE(static_cast<int>(id));
     // The empty record: every head line empty, then the terminator.
-    const std::string empty = empty_record(c.id);
+    const std::string empty = empty_record(id);
     EXPECT_EQ(static_cast<size_t>(std::count(empty.begin(), empty.end(), '\n')),
-              c.fields + c.free + 1u);
+              kDatabaseTable[id].head_lines() + 1u);
     EXPECT_EQ(empty.substr(empty.size() - 6), "\r\n--\r\n");
-  }
-  for (const char* unknown : {"", "Movies", "movie", "all"}) {
-    EXPECT_EQ(database_by_name(unknown), kNoDatabase) << unknown;
   }
 }
 

@@ -117,7 +117,7 @@ std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_
       if (!name_folded.empty() && !in_list(list, name_folded)) {
         warnings.emplace_back(
             list.line, "warning: " + shown_name(name) + " is not a " +
-                           kRecordLayouts[database_id].name + " " + list.what +
+                           kDatabaseTable[database_id].tool_name + " " + list.what +
                            ", so no search by code finds it; the " + list.what + " names are " +
                            list_names(list));
       }
@@ -140,7 +140,7 @@ int codes(const Options& o) {
   std::string out;
   for (const CodeListUse& list : kCodeListUses) {
     if (only != kNoDatabase && list.database_id != only) continue;
-    out += std::string(kRecordLayouts[list.database_id].name) + " " + list.what + ", the " +
+    out += std::string(kDatabaseTable[list.database_id].tool_name) + " " + list.what + ", the " +
            list.ordinal + " line of a record:\n";
     for (int code = 1; code <= list.size; ++code) {
       char number[16];

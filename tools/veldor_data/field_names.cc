@@ -87,7 +87,7 @@ void print_search_usage(std::FILE* out) {
     constexpr size_t kIndent = 11;
     constexpr size_t kWidth = 80;
     std::string text = "  ";
-    text += kRecordLayouts[id].name;
+    text += kDatabaseTable[id].tool_name;
     text.resize(kIndent, ' ');
     size_t width = kIndent;
     for (int n = 1; n <= form_line_count(id); ++n) {

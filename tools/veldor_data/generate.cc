@@ -341,7 +341,7 @@ std::string make_record(uint8_t id, const Words& w, Random& r) {
       out.line(out.id());
       break;
   }
-  for (int i = 0; i < kRecordLayouts[id].free_lines; ++i) out.line("");
+  for (int i = 0; i < kDatabaseTable[id].free_lines; ++i) out.line("");
   out.body(target);
   return out.finish();
 }

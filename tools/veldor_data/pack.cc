@@ -131,7 +131,7 @@ bool check_packed_record(const std::string& record, uint8_t id, size_t record_li
 bool parse_source(std::string_view text, uint8_t id, const std::string& source,
                   std::vector<std::string>& records) {
   Refusals refusals{source, reads_as_sjis(text)};
-  const RecordLayout& layout = kRecordLayouts[id];
+  const DatabaseInfo& layout = kDatabaseTable[id];
   // A byte-order mark is no part of the first line.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string record;
@@ -168,7 +168,7 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
       std::fprintf(stderr,
                    "%s:%zu: warning: record of %zu lines before its terminator; %s records "
                    "have %d field and free lines\n",
-                   source.c_str(), record_line, lines_in_record - 1, layout.name,
+                   source.c_str(), record_line, lines_in_record - 1, layout.tool_name,
                    layout.head_lines());
     }
     if (!record_bad && check_packed_record(record, id, record_line, refusals)) {
@@ -237,7 +237,7 @@ std::string database_names() {
   std::string names;
   for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
     if (id > 1) names += id == kDatabaseCount ? " and " : ", ";
-    names += kRecordLayouts[id].name;
+    names += kDatabaseTable[id].tool_name;
   }
   return names;
 }

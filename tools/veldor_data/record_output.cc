@@ -101,7 +101,7 @@ std::string_view RecordReader::record_bytes(uint8_t file_number, uint8_t slot) {
 void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
   out.file_number = file_number;
   out.slot = slot;
-  const RecordLayout& layout = kRecordLayouts[s_.database_id];
+  const DatabaseInfo& layout = kDatabaseTable[s_.database_id];
   out.fields.assign(layout.field_lines, std::string());
   out.free_lines.assign(layout.free_lines, std::string());
   out.body.clear();
@@ -240,7 +240,7 @@ void RecordWriter::put(std::string_view bytes) {
 
 void RecordWriter::header() {
   if (format_ != Format::kTsv && format_ != Format::kCsv) return;
-  const RecordLayout& layout = kRecordLayouts[database_id_];
+  const DatabaseInfo& layout = kDatabaseTable[database_id_];
   const char* separator = format_ == Format::kTsv ? "\t" : ",";
   std::string line = "serial";
   for (int i = 0; i < layout.field_lines; ++i) {

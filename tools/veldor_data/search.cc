@@ -253,7 +253,7 @@ int fill_form(const Run& run, const std::vector<Criterion>& criteria, Session& s
       for (int i = 1; i <= form_line_count(run.database_id); ++i) {
         names += std::string(i > 1 ? " " : "") + form_line_name(run.database_id, i);
       }
-      return error(run.command, std::string(kRecordLayouts[run.database_id].name) +
+      return error(run.command, std::string(kDatabaseTable[run.database_id].tool_name) +
                                     " has no field \"" + c.option + "\"; its fields: " + names);
     }
     if (given[static_cast<size_t>(n)]) {
@@ -339,7 +339,7 @@ int search_command(Files& files, int argc, char** argv) {
   }
   if (s.current_count() == 0) {
     std::fprintf(stderr, "veldor-data search: %s holds no data files of %s\n", run.dir.c_str(),
-                 kRecordLayouts[run.database_id].name);
+                 kDatabaseTable[run.database_id].tool_name);
     return 1;
   }
 
@@ -403,7 +403,7 @@ int export_command(Files& files, int argc, char** argv) {
   if (!open_session(run, s)) return 2;
   if (s.current_count() == 0) {
     std::fprintf(stderr, "veldor-data export: %s holds no data files of %s\n", run.dir.c_str(),
-                 kRecordLayouts[run.database_id].name);
+                 kDatabaseTable[run.database_id].tool_name);
     return 1;
   }
   RecordWriter writer(run.format, run.database_id, false);

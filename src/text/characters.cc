@@ -1,0 +1,20 @@
+// Character-wise tests on Shift-JIS text.
+#include "text/characters.h"
+
+#include <cstring>
+
+#include "platform/sjis_bytes.h"
+
+namespace veldor {
+
+bool has_character(const char* text, size_t size, const char* mark) {
+  const size_t length = strnlen(text, size);
+  const size_t mark_size = strlen(mark);
+  for (size_t i = 0; i < length;) {
+    if (length - i >= mark_size && memcmp(text + i, mark, mark_size) == 0) return true;
+    i += is_sjis_lead(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  }
+  return false;
+}
+
+}  // namespace veldor
