@@ -9,7 +9,7 @@
 #include "platform/encoding.h"
 #include "search/fold_tables.h"
 #include "search/text.h"
-#include "shell/narrow.h"
+#include "text/narrow.h"
 
 namespace {
 

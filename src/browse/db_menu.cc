@@ -4,10 +4,10 @@
 
 #include "browse/db_menu_texts.h"
 #include "index/index_check.h"
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/input.h"
+#include "session/output.h"
+#include "session/quit.h"
+#include "session/session.h"
 
 namespace veldor {
 namespace {

@@ -3,7 +3,7 @@
 #include "browse/read_all.h"
 
 #include "browse/hit_list.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "store/data_file.h"
 
 namespace veldor {

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "browse/reader_texts.h"
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/input.h"
+#include "session/output.h"
+#include "session/quit.h"
+#include "session/session.h"
 #include "store/data_file.h"
 #include "store/memo.h"
 #include "platform/sjis_bytes.h"

@@ -5,7 +5,7 @@
 
 #include "index/index_file.h"
 #include "index/index_texts.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace veldor {
 namespace {

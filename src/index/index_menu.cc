@@ -7,8 +7,8 @@
 #include "index/index_file.h"
 #include "index/index_texts.h"
 #include "text/characters.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/quit.h"
+#include "session/session.h"
 
 namespace veldor {
 namespace {

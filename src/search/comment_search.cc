@@ -6,7 +6,7 @@
 #include "search/search_run_texts.h"
 #include "search/stripped_match.h"
 #include "search/text.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace veldor {
 namespace {

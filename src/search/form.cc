@@ -7,8 +7,8 @@
 
 #include "search/code_lists_texts.h"
 #include "search/form_texts.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/quit.h"
+#include "session/session.h"
 
 namespace veldor {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/text_stream.h"
 #include "search/index_search_texts.h"
 #include "search/text.h"
-#include "shell/session.h"
-#include "shell/decimal.h"
+#include "session/session.h"
+#include "text/decimal.h"
 
 namespace veldor {
 namespace {

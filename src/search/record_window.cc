@@ -3,8 +3,8 @@
 
 #include "search/search_run.h"
 #include "search/text.h"
-#include "shell/session.h"
-#include "shell/decimal.h"
+#include "session/session.h"
+#include "text/decimal.h"
 
 namespace veldor {
 namespace {

@@ -8,7 +8,7 @@
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
 #include "search/text.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace veldor {
 namespace {

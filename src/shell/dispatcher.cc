@@ -6,7 +6,7 @@
 #include "search/comment_search.h"
 #include "search/form.h"
 #include "search/search_run.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "shell/startup.h"
 #include "store/catalogue.h"
 

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "shell/command_line.h"
 #include "shell/out_of_memory.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "platform/console.h"
-#include "shell/output.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/output.h"
+#include "session/quit.h"
+#include "session/session.h"
 #include "shell/startup_texts.h"
 
 namespace veldor {

@@ -7,10 +7,10 @@
 #include "shell/command_line.h"
 #include "index/index_file.h"
 #include "platform/name_match.h"
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/input.h"
+#include "session/output.h"
+#include "session/quit.h"
+#include "session/session.h"
 #include "shell/startup_texts.h"
 
 namespace veldor {

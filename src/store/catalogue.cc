@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/input.h"
+#include "session/output.h"
+#include "session/quit.h"
+#include "session/session.h"
 #include "store/catalogue_texts.h"
 #include "store/data_file.h"
 

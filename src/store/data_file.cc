@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace veldor {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/input.h"
+#include "session/output.h"
+#include "session/quit.h"
+#include "session/session.h"
 #include "store/memo_texts.h"
 
 namespace veldor {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "browse/reader.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "support/scripted_console.h"
 #include "support/sjis.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "shell/session.h"
+#include "session/session.h"
 
 namespace veldor::fuzz {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "shell/input.h"
+#include "session/input.h"
 
 using namespace veldor;
 

@@ -9,8 +9,8 @@
 
 #include "search/fold_tables.h"
 #include "search/text.h"
-#include "shell/narrow.h"
-#include "shell/output.h"
+#include "text/narrow.h"
+#include "session/output.h"
 
 using namespace veldor;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "support/faulty_files.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"

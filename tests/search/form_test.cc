@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "support/scripted_console.h"
 #include "support/sjis.h"
 

@@ -15,7 +15,7 @@
 #include "search/form.h"
 #include "search/record_window.h"
 #include "search/search_run.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "support/faulty_files.h"
 #include "support/scripted_console.h"
 #include "support/sjis.h"

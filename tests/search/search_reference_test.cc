@@ -18,7 +18,7 @@
 #include "search/form.h"
 #include "search/search_run.h"
 #include "search/text.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "store/memo.h"
 #include "support/scripted_console.h"
 #include "support/sjis.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "shell/command_line.h"
-#include "shell/session.h"
-#include "shell_fixture.h"
+#include "session/session.h"
+#include "session/shell_fixture.h"
 
 namespace veldor::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/session.h"
-#include "shell/shell_fixture.h"
+#include "session/session.h"
+#include "session/shell_fixture.h"
 
 namespace veldor::testing {
 namespace {

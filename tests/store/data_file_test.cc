@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "search/text.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "store/record_format.h"
 #include "support/data_builder.h"
 #include "support/faulty_files.h"

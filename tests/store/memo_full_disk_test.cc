@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "store/memo.h"
 #include "support/faulty_files.h"
 #include "support/scripted_console.h"

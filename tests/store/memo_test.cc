@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "support/faulty_files.h"
 #include "support/scripted_console.h"
 #include "support/sjis.h"

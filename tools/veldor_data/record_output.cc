@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "store/data_file.h"
 #include "store/memo.h"
 #include "store/record_format.h"

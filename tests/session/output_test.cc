@@ -1,10 +1,10 @@
-#include "shell/output.h"
+#include "session/output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "shell_fixture.h"
 #include "support/faulty_files.h"
 

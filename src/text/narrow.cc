@@ -1,5 +1,5 @@
 // Width narrowing: the folding loop run with the display table.
-#include "shell/narrow.h"
+#include "text/narrow.h"
 
 #include "search/fold_engine.h"
 

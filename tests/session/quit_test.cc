@@ -1,10 +1,10 @@
-#include "shell/quit.h"
+#include "session/quit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "shell_fixture.h"
 
 namespace veldor::testing {

@@ -1,15 +1,15 @@
 // Keyboard input: key reads that honour end of input and signals, line editing that
 // knows double-byte characters, and the command prompt.
-#include "shell/input.h"
+#include "session/input.h"
 
 #include <cstring>
 
-#include "shell/input_texts.h"
-#include "shell/narrow.h"
-#include "shell/output.h"
-#include "shell/quit.h"
-#include "shell/session.h"
-#include "shell/decimal.h"
+#include "session/input_texts.h"
+#include "text/narrow.h"
+#include "session/output.h"
+#include "session/quit.h"
+#include "session/session.h"
+#include "text/decimal.h"
 #include "platform/sjis_bytes.h"
 
 namespace veldor {

@@ -1,5 +1,5 @@
 // Width narrowing of typed answers and result-list columns.
-#include "shell/narrow.h"
+#include "text/narrow.h"
 
 #include <gtest/gtest.h>
 

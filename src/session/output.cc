@@ -1,13 +1,13 @@
 // Console output and the capture file.
-#include "shell/output.h"
+#include "session/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "shell/output_texts.h"
-#include "shell/quit.h"
-#include "shell/session.h"
+#include "session/output_texts.h"
+#include "session/quit.h"
+#include "session/session.h"
 
 namespace veldor {
 namespace {

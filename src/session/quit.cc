@@ -1,12 +1,12 @@
 // The quit confirmation and the program's one way out.
-#include "shell/quit.h"
+#include "session/quit.h"
 
 #include <cstdlib>
 
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/quit_texts.h"
-#include "shell/session.h"
+#include "session/input.h"
+#include "session/output.h"
+#include "session/quit_texts.h"
+#include "session/session.h"
 
 namespace veldor {
 

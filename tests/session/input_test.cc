@@ -1,11 +1,11 @@
-#include "shell/input.h"
+#include "session/input.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "shell/session.h"
+#include "session/session.h"
 #include "shell_fixture.h"
 
 namespace veldor::testing {

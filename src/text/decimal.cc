@@ -1,4 +1,4 @@
-#include "shell/decimal.h"
+#include "text/decimal.h"
 
 namespace veldor {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "shell/session.h"
+#include "session/session.h"
 #include "support/scripted_console.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
