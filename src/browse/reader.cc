@@ -190,6 +190,33 @@ void show_fields(Session& s, const ReaderLayout& layout, int slot) {
   }
 }
 
+}  // namespace
+
+void save_memo(Session& s) {
+  const int file_number = s.memo.loaded - 1;
+  switch (save_memo_block(s.memo, s.files)) {
+    case MemoSaveResult::kSaved:
+      return;
+    case MemoSaveResult::kNotOpened:
+      // Nothing was written (a read-only file or directory, a link, no descriptor left, a
+      // lock that cannot be had): say so, as for a full disk, and show the memos as the
+      // file holds them.
+      end_if_signalled(s);  // a lock wait cut short by a signal
+      put_screen(s, t::kMemoDiskFull);
+      wait_for_key(s);
+      load_memo_directory(s);
+      load_memo_block(s, file_number);
+      return;
+    case MemoSaveResult::kShortWrite:
+      // The typed memo stays in memory until the block is loaded again.
+      put_screen(s, t::kMemoDiskFull);
+      wait_for_key(s);
+      return;
+  }
+}
+
+namespace {
+
 // Lets the user edit the record's memo and saves the block. The memo is edited as it is
 // shown; the entry takes the edited text only when it differs from that.
 void write_memo(Session& s, int slot) {
@@ -201,7 +228,7 @@ void write_memo(Session& s, int slot) {
   read_line(s, edited);
   s.memo.put_edited(slot, edited);
   s.memo.edited_slot = slot;
-  save_memo_block(s);
+  save_memo(s);
 }
 
 // Prints the first n bytes of record text.

@@ -83,6 +83,8 @@ inline constexpr char kMemoAsk[] = "\012\203\201\203\202\202\360\223\374\227\315
 inline constexpr char kMemoRuler[] = "\012      |--------+---------+---------+---------+---------+-------|";
 // \nMEMO：
 inline constexpr char kMemoEntry[] = "\012MEMO\201F";
+// \nディスクへ書き込めません.\n
+inline constexpr char kMemoDiskFull[] = "\012\203f\203B\203X\203N\202\326\217\221\202\253\215\236\202\337\202\334\202\271\202\361.\012";
 // \n番号またはコマンド(M,S,F,N,R,B,H,Q)=
 inline constexpr char kNavPrompt[] = "\012\224\324\215\206\202\334\202\275\202\315\203R\203}\203\223\203h(M,S,F,N,R,B,H,Q)=";
 // \n次のデータはありません\n

@@ -13,8 +13,9 @@
 #include "search/search_run.h"
 #include "session/input.h"
 #include "session/output.h"
+#include "session/records.h"
 #include "session/screens.h"
-#include "store/catalogue.h"
+#include "store/database.h"
 #include "store/data_file.h"
 #include "store/memo.h"
 

@@ -8,7 +8,7 @@
 #include "search/search_run.h"
 #include "session/session.h"
 #include "shell/startup.h"
-#include "store/catalogue.h"
+#include "browse/main_menu.h"
 
 namespace veldor {
 namespace {

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
-#include "shell/command_line.h"
 #include "index/index_file.h"
 #include "platform/name_match.h"
 #include "session/input.h"
 #include "session/output.h"
 #include "session/quit.h"
 #include "session/session.h"
+#include "shell/command_line.h"
 #include "shell/startup_texts.h"
+#include "store/catalogue.h"
 
 namespace veldor {
 
@@ -84,7 +85,7 @@ void run_program(Session& s, const std::vector<std::string>& args) {
     put_screen(s, texts::kInvalidParameter);
     end_program(s, 1);
   }
-  scan_databases(s);
+  scan_databases(s.files, s.data_dir, s.record_count);
   s.largest_count = *std::max_element(s.record_count + 1, s.record_count + kDatabaseCount + 1);
   if (!s.hits.allocate(s.largest_count)) {
     put_screen(s, texts::kOutOfMemory);

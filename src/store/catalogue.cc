@@ -1,13 +1,8 @@
-// Database catalogue: the record count scan and the main menu.
+// Database catalogue: the record count scan.
 #include "store/catalogue.h"
 
 #include <string_view>
 
-#include "session/input.h"
-#include "session/output.h"
-#include "session/quit.h"
-#include "session/session.h"
-#include "store/catalogue_texts.h"
 #include "store/data_file.h"
 
 namespace veldor {
@@ -40,45 +35,11 @@ void count_data_file(const std::string& name, uint16_t counts[kDatabaseCount + 1
   }
 }
 
-void scan_databases(Session& s) {
-  for (uint16_t& count : s.record_count) count = 0;
-  for (const std::string& name : s.files.list_dir(s.data_dir)) {
-    if (has_data_extension(upper_case(name))) count_data_file(name, s.record_count);
-  }
-}
-
-void main_menu(Session& s) {
-  clear_screen(s);
-  put_text(s, texts::kMenuRuleTop);
-  for (const char* row : texts::kBanner) put_text(s, row);
-  put_text(s, texts::kMenuRuleMiddle);
-  put_text(s, texts::kMenuVersion);
-  put_text(s, texts::kMenuCredit);
-  put_text(s, texts::kMenuRuleBottom);
-  put_text(s, texts::kMenuChoose);
-  for (int line = 0; line < 3; ++line) {
-    put_text(s, format(texts::kMenuCounts[line], s.record_count[2 * line + 1],
-                       s.record_count[2 * line + 2]));
-  }
-
-  for (;;) {
-    put_text(s, texts::kMainPrompt);
-    const uint8_t command = prompt_command(s, "MHQmhq", kDatabaseCount, ReturnMeans::kWrong);
-    if (command == 'Q') {
-      confirm_quit(s);
-      return;  // declined: the whole menu is drawn again
-    }
-    if (command == 'H') {
-      show_help(s, "MHQ");
-      continue;
-    }
-    if (command == 'M') return;
-    const uint16_t number = s.input.last_number;
-    if (number >= 1 && number <= kDatabaseCount) {
-      s.database_id = static_cast<uint8_t>(number);
-      s.screen_state = SCREEN_DB_MENU;
-      return;
-    }
+void scan_databases(Files& files, const std::string& data_dir,
+                    uint16_t counts[kDatabaseCount + 1]) {
+  for (int id = 0; id <= kDatabaseCount; ++id) counts[id] = 0;
+  for (const std::string& name : files.list_dir(data_dir)) {
+    if (has_data_extension(upper_case(name))) count_data_file(name, counts);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "session/session.h"
 
 namespace veldor {
 
@@ -29,56 +28,52 @@ std::string data_file_name(const char* prefix, int n) {
   return std::string(prefix) + number + ".VLD";
 }
 
-bool data_file_exists(Session& s, int n) {
-  if (s.database_id < 1 || s.database_id > kDatabaseCount) return false;
-  return s.files.regular_exists(s.data_dir, data_file_name(s.database().prefix, n));
+bool data_file_exists(const DatabaseFiles& db, int n) {
+  if (db.prefix[0] == '\0') return false;
+  return db.files.regular_exists(db.data_dir, data_file_name(db.prefix, n));
 }
 
-void open_data_file(Session& s, int n) {
-  DataFileState& d = s.data;
+void open_data_file(DataFileState& d, const DatabaseFiles& db, int n) {
   if (d.open_number == static_cast<uint8_t>(n + 1)) return;
+  Files& files = db.files;
   if (d.handle != kNoHandle) {
     d.stream.detach();
-    s.files.close(d.handle);
+    files.close(d.handle);
     d.handle = kNoHandle;
   }
   d.open_number = static_cast<uint8_t>(n + 1);
   d.held = 0;
   for (int32_t& offset : d.offsets) offset = -1;
-  if (s.database_id < 1 || s.database_id > kDatabaseCount) return;
+  if (db.prefix[0] == '\0') return;
 
-  const std::string name = data_file_name(s.database().prefix, n);
-  d.handle = s.files.open_read(s.files.resolve(s.data_dir, name));
+  const std::string name = data_file_name(db.prefix, n);
+  d.handle = files.open_read(files.resolve(db.data_dir, name));
   if (d.handle == kNoHandle) return;  // every record reads as empty
-  d.stream.attach(&s.files, d.handle);
-  const IoResult r = s.files.read_at(d.handle, d.buffer.get(), kHeaderSize, 0);
+  d.stream.attach(&files, d.handle);
+  const IoResult r = files.read_at(d.handle, d.buffer.get(), kHeaderSize, 0);
   d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
   parse_header(d.buffer.get(), d.held, d.offsets);
 }
 
-void close_data_file(Session& s) {
-  DataFileState& d = s.data;
+void close_data_file(DataFileState& d, Files& files) {
   if (d.handle != kNoHandle) {
     d.stream.detach();
-    s.files.close(d.handle);
+    files.close(d.handle);
     d.handle = kNoHandle;
   }
   d.open_number = 0;
-  s.memo.loaded = 0;
 }
 
-void read_record_head(Session& s, int r) {
-  DataFileState& d = s.data;
+void read_record_head(DataFileState& d, Files& files, int r) {
   d.held = 0;
   if (d.handle == kNoHandle || r < 0 || r >= static_cast<int>(kRecordsPerFile)) return;
   const int32_t offset = d.offsets[r];
   if (offset < 0) return;
-  const IoResult got = s.files.read_at(d.handle, d.buffer.get(), kHeaderSize, offset);
+  const IoResult got = files.read_at(d.handle, d.buffer.get(), kHeaderSize, offset);
   d.held = got.bytes > 0 ? static_cast<size_t>(got.bytes) : 0;
 }
 
-void seek_record(Session& s, int r) {
-  DataFileState& d = s.data;
+void seek_record(DataFileState& d, int r) {
   if (!d.stream.attached()) return;
   const bool valid = r >= 0 && r < static_cast<int>(kRecordsPerFile);
   d.stream.seek(valid ? d.offsets[r] : -1);

@@ -14,8 +14,6 @@
 
 namespace veldor {
 
-struct Session;
-
 constexpr size_t kHeaderSize = 1000;
 constexpr size_t kRecordsPerFile = 100;
 constexpr size_t kRecordBufferSize = 50000;
@@ -40,18 +38,26 @@ struct DataFileState {
   size_t held = 0;  // bytes the last read delivered into buffer
 };
 
-// True when data file n of the current database exists as a regular file.
-bool data_file_exists(Session& s, int n);
+// The files of one database in the data directory: where every data, memo and index file
+// name of it is looked up.
+struct DatabaseFiles {
+  Files& files;
+  const std::string& data_dir;  // empty or ending in "/"
+  const char* prefix;           // empty for no database: no file of it exists
+};
 
-// Makes data file n of the current database the open one (nothing happens when it
-// already is); reads and parses its header.
-void open_data_file(Session& s, int n);
-// Closes the open data file, if any, and forgets the loaded memo block.
-void close_data_file(Session& s);
+// True when data file n of the database exists as a regular file.
+[[nodiscard]] bool data_file_exists(const DatabaseFiles& db, int n);
+
+// Makes data file n of the database the open one (nothing happens when it already is);
+// reads and parses its header. A file that cannot be opened gives 100 empty records.
+void open_data_file(DataFileState& d, const DatabaseFiles& db, int n);
+// Closes the open data file, if any.
+void close_data_file(DataFileState& d, Files& files);
 // Reads up to 1000 bytes of record r of the open file into the record buffer; `held`
 // tells how many arrived (0 for a record that is missing or lies beyond the file).
-void read_record_head(Session& s, int r);
+void read_record_head(DataFileState& d, Files& files, int r);
 // Positions the text stream at record r of the open file (at its end when r is missing).
-void seek_record(Session& s, int r);
+void seek_record(DataFileState& d, int r);
 
 }  // namespace veldor

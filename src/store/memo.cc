@@ -9,11 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "session/input.h"
-#include "session/output.h"
-#include "session/quit.h"
-#include "session/session.h"
-#include "store/memo_texts.h"
+#include "store/data_file.h"
+
 
 namespace veldor {
 namespace {
@@ -23,7 +20,7 @@ constexpr int kNoBlock = -1;
 
 off_t block_offset(int block) { return kBlockStart + static_cast<off_t>(kMemoBlockSize) * block; }
 
-bool valid_file_number(int f) { return f >= 0 && f < 100; }
+bool valid_file_number(int f) { return f >= 0 && f < static_cast<int>(kRecordsPerFile); }
 
 // Reads the directory at offset 0 of an open memo file.
 void read_directory(Files& files, Handle h, int16_t directory[kMemoDirectoryEntries]) {
@@ -158,26 +155,22 @@ void MemoState::put_edited(int slot, std::string_view edited) {
   at[edited.size()] = '\0';
 }
 
-void load_memo_directory(Session& s) {
-  MemoState& memo = s.memo;
+std::string memo_file_name(const char* prefix) { return std::string(prefix) + "MEMO.VLD"; }
+
+void load_memo_directory(MemoState& memo, Files& files, const std::string& name) {
   memo.loaded = 0;
   memo.edited_slot = -1;
-  memo.name.clear();
-  Handle h = kNoHandle;
-  if (s.database_id >= 1 && s.database_id <= kDatabaseCount) {
-    memo.name = s.files.resolve(s.data_dir, std::string(s.database().prefix) + "MEMO.VLD");
-    h = s.files.open_read(memo.name);
-  }
+  memo.name = name;
+  const Handle h = name.empty() ? kNoHandle : files.open_read(name);
   if (h == kNoHandle) {
     for (int16_t& entry : memo.directory) entry = kNoBlock;
     return;
   }
-  read_directory(s.files, h, memo.directory);
-  s.files.close(h);
+  read_directory(files, h, memo.directory);
+  files.close(h);
 }
 
-void load_memo_block(Session& s, int file_number) {
-  MemoState& memo = s.memo;
+void load_memo_block(MemoState& memo, Files& files, int file_number) {
   if (!valid_file_number(file_number)) return;
   if (memo.loaded == file_number + 1) return;
   memo.loaded = static_cast<uint8_t>(file_number + 1);
@@ -185,108 +178,131 @@ void load_memo_block(Session& s, int file_number) {
   std::memset(memo.block, 0, sizeof memo.block);
   const int number = memo.directory[file_number];
   if (number >= 0 && !memo.name.empty()) {
-    Handle h = s.files.open_read(memo.name);
+    Handle h = files.open_read(memo.name);
     if (h != kNoHandle) {
-      read_block(s.files, h, number, memo.block);
-      s.files.close(h);
+      read_block(files, h, number, memo.block);
+      files.close(h);
     }
   }
 }
 
-void save_memo_block(Session& s) {
-  MemoState& memo = s.memo;
-  if (memo.loaded == 0 || memo.name.empty()) return;
+namespace {
+
+// The block a save writes: the file's own copy of it with only the edited entry (or, when
+// no entry is known to be edited, the whole block in memory) laid over it, and the bytes
+// the save changes as the file held them, to put back if the write fails.
+struct BlockImage {
+  int number = kNoBlock;
+  bool new_block = false;  // the directory names no block of the file for this data file
+  size_t changed_at = 0;
+  size_t changed_size = 0;
+  char fresh[kMemoBlockSize];
+  char before[kMemoBlockSize];
+};
+
+// The memo file a save works on, opened and locked.
+struct LockedFile {
+  Files& files;
+  Handle handle;
+  const std::string& name;
+  bool created;        // this save created the file
+  off_t earlier_size;  // its size before the save
+};
+
+// Fills `image` for data file f from the file and the edit in memory. False when the block
+// is new and no block number is left.
+[[nodiscard]] bool prepare_block(const MemoState& memo, const LockedFile& file,
+                                 const int16_t directory[kMemoDirectoryEntries], int f,
+                                 BlockImage& image) {
+  bool numbered = true;
+  image.number = directory[f];
+  image.new_block = !names_block(image.number, file.files.size(file.handle));
+  if (image.new_block) {
+    image.number = next_block_number(directory);
+    if (image.number > INT16_MAX) numbered = false;
+    std::memset(image.fresh, 0, sizeof image.fresh);
+  } else {
+    read_block(file.files, file.handle, image.number, image.fresh);
+  }
+  const bool one_entry = memo.edited_slot >= 0 && memo.edited_slot < static_cast<int>(kRecordsPerFile);
+  image.changed_at = one_entry ? static_cast<size_t>(memo.edited_slot) * kMemoEntrySize : 0;
+  image.changed_size = one_entry ? kMemoEntrySize : kMemoBlockSize;
+  std::memcpy(image.before, image.fresh + image.changed_at, image.changed_size);
+  if (one_entry) {
+    std::memcpy(image.fresh + image.changed_at, memo.block + image.changed_at, kMemoEntrySize);
+  } else {
+    std::memcpy(image.fresh, memo.block, sizeof image.fresh);
+  }
+  return numbered;
+}
+
+[[nodiscard]] bool write_block(const LockedFile& file, const BlockImage& image) {
+  const IoResult put =
+      file.files.write_at(file.handle, image.fresh, sizeof image.fresh, block_offset(image.number));
+  return put.bytes == static_cast<ssize_t>(sizeof image.fresh) && file.files.sync(file.handle) == 0;
+}
+
+// Puts the changed bytes of a block that was in the file whole before the save back.
+[[nodiscard]] bool put_back(const LockedFile& file, const BlockImage& image) {
+  const IoResult put = file.files.write_at(file.handle, image.before, image.changed_size,
+                                           block_offset(image.number) + image.changed_at);
+  return put.bytes == static_cast<ssize_t>(image.changed_size) && file.files.sync(file.handle) == 0;
+}
+
+// After a failed write: a rewritten block gets its old bytes back, so no memo saved before
+// is lost; failing that, or for a new block, the directory entry is withdrawn before the
+// user is told, as the directory must never name a block that was not written completely.
+// Then the file goes back to what it was, unless a directory naming the new block (`named`)
+// could not be withdrawn: the block stays whole behind it.
+void undo_failed_save(const LockedFile& file, int16_t directory[kMemoDirectoryEntries], int f,
+                      const BlockImage& image, bool named) {
+  const bool restored = !image.new_block && put_back(file, image);
+  if (!restored) {
+    directory[f] = kNoBlock;
+    if (write_directory(file.files, file.handle, directory)) named = false;
+  }
+  if (file.created || !named) {
+    undo_growth(file.files, file.handle, file.name, file.created, file.earlier_size);
+  }
+}
+
+}  // namespace
+
+MemoSaveResult save_memo_block(MemoState& memo, Files& files) {
+  if (memo.loaded == 0 || memo.name.empty()) return MemoSaveResult::kSaved;
   const int f = memo.loaded - 1;
-  Files& files = s.files;
   bool created = false;
   const Handle h = open_locked(files, memo.name, &created);
   if (h == kNoHandle) {
-    // Nothing was written (a read-only file or directory, a link, no descriptor left, a
-    // lock that cannot be had): say so, as for a full disk, and show the memos as the
-    // file holds them.
-    end_if_signalled(s);  // a lock wait cut short by a signal
     memo.edited_slot = -1;
-    put_screen(s, texts::kMemoDiskFull);
-    wait_for_key(s);
-    load_memo_directory(s);
-    load_memo_block(s, f);
-    return;
+    return MemoSaveResult::kNotOpened;
   }
-  const off_t earlier_size = files.size(h);
+  const LockedFile file{files, h, memo.name, created, files.size(h)};
 
-  bool written = true;
-  bool restored = false;  // a failed rewrite of an existing block was undone
   int16_t directory[kMemoDirectoryEntries];
   read_directory(files, h, directory);  // bytes the file lacks read as -1
-  if (files.size(h) < static_cast<off_t>(kMemoDirectorySize)) {
-    // A new (or cut short) file gets its whole directory first, so no moment leaves zero
-    // bytes there: zeros would name block 0 for every data file.
-    written = write_directory(files, h, directory);
-  }
-
-  // The file's own copy of the block, with only the edited entry (or, when no entry is
-  // known to be edited, the whole block in memory) laid over it.
-  char fresh[kMemoBlockSize];
-  const off_t file_size = files.size(h);
-  int number = directory[f];
-  const bool new_block = !names_block(number, file_size);
-  if (new_block) {
-    number = next_block_number(directory);
-    if (number > INT16_MAX) written = false;  // no block number left
-    std::memset(fresh, 0, sizeof fresh);
-  } else {
-    read_block(files, h, number, fresh);
-  }
-  // The bytes this save changes, as the file held them, to put back if the write fails.
-  const bool one_entry = memo.edited_slot >= 0 && memo.edited_slot < 100;
-  const size_t changed_at = one_entry ? static_cast<size_t>(memo.edited_slot) * kMemoEntrySize : 0;
-  const size_t changed_size = one_entry ? kMemoEntrySize : kMemoBlockSize;
-  char before[kMemoBlockSize];
-  std::memcpy(before, fresh + changed_at, changed_size);
-  if (one_entry) {
-    std::memcpy(fresh + changed_at, memo.entry(memo.edited_slot), kMemoEntrySize);
-  } else {
-    std::memcpy(fresh, memo.block, sizeof fresh);
-  }
-
-  if (written) {
-    IoResult put = files.write_at(h, fresh, sizeof fresh, block_offset(number));
-    written = put.bytes == static_cast<ssize_t>(sizeof fresh) && files.sync(h) == 0;
-  }
+  // A new (or cut short) file gets its whole directory first, so no moment leaves zero
+  // bytes there: zeros would name block 0 for every data file.
+  bool written = files.size(h) >= static_cast<off_t>(kMemoDirectorySize) ||
+                 write_directory(files, h, directory);
+  BlockImage image;
+  if (!prepare_block(memo, file, directory, f, image)) written = false;
+  written = written && write_block(file, image);
   bool named = false;  // a directory naming the new block may be on the disk
-  if (written && new_block) {
+  if (written && image.new_block) {
     // The block is on the disk before the directory names it.
-    directory[f] = static_cast<int16_t>(number);
+    directory[f] = static_cast<int16_t>(image.number);
     named = true;
     written = write_directory(files, h, directory);
   }
-  if (!written && !new_block) {
-    // The block was in the file whole before this save and holds the data file's other
-    // memos: put the changed bytes back and keep it, so no memo saved before is lost.
-    IoResult put = files.write_at(h, before, changed_size, block_offset(number) + changed_at);
-    restored = put.bytes == static_cast<ssize_t>(changed_size) && files.sync(h) == 0;
-  }
-  if (!written && !restored) {
-    // Withdraw the entry before waiting for the key: the directory must not name a block
-    // that was not written completely, even if the program ends at the key.
-    directory[f] = kNoBlock;
-    if (write_directory(files, h, directory)) named = false;
-  }
-  // The file goes back to what it was, unless a directory that could not be withdrawn
-  // names the new block: then the block stays whole behind it.
-  if (!written && (created || !named)) undo_growth(files, h, memo.name, created, earlier_size);
+  if (!written) undo_failed_save(file, directory, f, image, named);
   (void)files.unlock(h);
   files.close(h);
 
   std::memcpy(memo.directory, directory, sizeof directory);
-  if (written) {
-    std::memcpy(memo.block, fresh, sizeof fresh);
-  } else {
-    // The typed memo stays in memory until the block is loaded again.
-    put_screen(s, texts::kMemoDiskFull);
-    wait_for_key(s);
-  }
+  if (written) std::memcpy(memo.block, image.fresh, sizeof image.fresh);
   memo.edited_slot = -1;
+  return written ? MemoSaveResult::kSaved : MemoSaveResult::kShortWrite;
 }
 
 }  // namespace veldor

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace veldor {
+#include "platform/files.h"
 
-struct Session;
+namespace veldor {
 
 constexpr int kMemoDirectoryEntries = 500;
 constexpr size_t kMemoDirectorySize = 1000;
@@ -38,19 +38,30 @@ struct MemoState {
   void put_edited(int slot, std::string_view edited);
 };
 
-// Builds the memo file name of the current database and reads its directory (every
-// entry -1 when the file is missing, and behind a short read). Forgets the loaded block.
-void load_memo_directory(Session& s);
+// How a save ended. Nothing is shown: the screen that saved tells the user.
+enum class MemoSaveResult : uint8_t {
+  kSaved,       // the edited entry is in the file (or there was no block to save)
+  kNotOpened,   // the file could not be opened or locked: nothing was written
+  kShortWrite,  // a write failed; the file holds what it held before (see save_memo_block)
+};
+
+// Name of the memo file of a database: prefix + "MEMO.VLD" (no directory).
+std::string memo_file_name(const char* prefix);
+
+// Makes `name` (empty for no database) the memo file and reads its directory (every entry
+// -1 when the file is missing, and behind a short read). Forgets the loaded block.
+void load_memo_directory(MemoState& memo, Files& files, const std::string& name);
 // Makes the block of data file `file_number` (0..99) the loaded one: all zero bytes, then
 // filled from the file when the directory names a block, every byte as stored. Damaged
 // directory entries give empty memos.
-void load_memo_block(Session& s, int file_number);
+void load_memo_block(MemoState& memo, Files& files, int file_number);
 // Writes the edited entry of the loaded block into the memo file, under an exclusive lock,
 // creating the file and assigning a block as needed (numbered one more than the largest
-// directory entry). A short write shows the disk-full message and waits for a key; a new
-// block's directory entry is withdrawn, a rewritten block gets its old bytes back
-// (withdrawn only when that fails too).
-void save_memo_block(Session& s);
+// directory entry). After a short write a new block's directory entry is withdrawn and a
+// rewritten block gets its old bytes back (withdrawn only when that fails too); the typed
+// memo stays in memory until the block is loaded again. Afterwards no entry counts as
+// edited.
+[[nodiscard]] MemoSaveResult save_memo_block(MemoState& memo, Files& files);
 
 // Directory bytes (little-endian) to entries and back; missing bytes read as -1.
 void decode_memo_directory(const unsigned char* bytes, size_t size,

@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "store/catalogue.h"
+#include "browse/reader.h"
 #include "store/memo.h"
 
 using namespace veldor;
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int slot = data[0] % 100 == 0 ? 0 : (data[0] * 7) % 100;
     s.memo.put_edited(slot, std::string(kMemoMaxText, 'M'));
     s.memo.edited_slot = slot;
-    save_memo_block(s);
+    save_memo(s);
 
     load_memo_directory(s);
     load_memo_block(s, f);

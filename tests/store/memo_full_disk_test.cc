@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "browse/reader.h"
 #include "session/session.h"
 #include "store/memo.h"
 #include "support/faulty_files.h"
@@ -96,7 +97,7 @@ int run_saves(int fault, bool stays_full, int* withdrawn) {
     load_memo_block(s, save.file);
     std::strcpy(s.memo.entry(save.slot), save.text);
     s.memo.edited_slot = save.slot;
-    save_memo_block(s);
+    save_memo(s);
     const bool failed = files.failed_writes > failed_before;
     EXPECT_EQ(console.screen, failed ? message : "");
     if (!failed) saved[{save.file, save.slot}] = save.text;

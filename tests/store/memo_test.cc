@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "browse/reader.h"
 #include "session/session.h"
 #include "support/faulty_files.h"
 #include "support/scripted_console.h"
@@ -61,7 +62,7 @@ class MemoTest : public ::testing::Test {
     load_memo_block(session, f);
     std::strcpy(session.memo.entry(slot), text.c_str());
     session.memo.edited_slot = slot;
-    save_memo_block(session);
+    save_memo(session);
   }
 
   TempDir dir;
@@ -269,7 +270,7 @@ TEST_F(MemoTest, SavesChangeNoBytesButTheEditedEntry) {
     SCOPED_TRACE(e.name);
     t.memo.put_edited(e.slot, e.text);
     t.memo.edited_slot = e.slot;
-    save_memo_block(t);
+    save_memo(t);
     EXPECT_EQ(con.screen, "");
     const size_t at = kMemoDirectorySize + kMemoBlockSize + e.slot * kMemoEntrySize;
     const std::string file = dir.read(kMemoFile);
@@ -332,7 +333,7 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
     faulty.fail_write(c.failing_write);
     std::strcpy(t.memo.entry(1), "typed");
     t.memo.edited_slot = 1;
-    save_memo_block(t);
+    save_memo(t);
 
     EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
     EXPECT_EQ(con.keys_left(), 0u);  // one key waited for
@@ -374,9 +375,9 @@ TEST_F(MemoTest, SaveIntoAFileRemovedMeanwhileOpensTheNameAgain) {
     ASSERT_TRUE(dir.exists(kMemoFile));
     std::remove((dir.path() + kMemoFile).c_str());
     other_files.fail_write(1, true);
-    save_memo_block(other);
+    save_memo(other);
   };
-  save_memo_block(t);
+  save_memo(t);
 
   EXPECT_EQ(other_console.screen, testing::sj("\nディスクへ書き込めません.\n"));
   EXPECT_EQ(console.screen, "");
@@ -427,7 +428,7 @@ TEST_F(MemoTest, UnwritableFileSaysSoAndShowsTheMemoOnDisk) {
     load_memo_block(t, 0);
     std::strcpy(t.memo.entry(1), "typed");
     t.memo.edited_slot = 1;
-    save_memo_block(t);
+    save_memo(t);
 
     EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
     EXPECT_EQ(con.keys_left(), 0u);

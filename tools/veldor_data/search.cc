@@ -20,6 +20,7 @@
 #include "search/text.h"
 #include "session/input.h"
 #include "session/session.h"
+#include "store/catalogue.h"
 #include "store/memo.h"
 #include "store/record_format.h"
 #include "veldor_data/search.h"
@@ -283,7 +284,7 @@ int fill_form(const Run& run, const std::vector<Criterion>& criteria, Session& s
 // its memo directory read, as the database menu leaves them.
 bool open_session(const Run& run, Session& s) {
   s.data_dir = run.dir;
-  scan_databases(s);
+  scan_databases(s.files, s.data_dir, s.record_count);
   s.largest_count = *std::max_element(s.record_count + 1, s.record_count + kDatabaseCount + 1);
   if (!s.hits.allocate(s.largest_count)) {
     error(run.command, "out of memory");
