@@ -13,7 +13,7 @@ namespace veldor {
 namespace {
 
 // Screens of the menu's items 1 to 5.
-constexpr uint8_t kItemScreens[] = {SCREEN_SEARCH_FORM, SCREEN_READ_NEWEST, SCREEN_READ_OLDEST,
+constexpr ScreenCode kItemScreens[] = {SCREEN_SEARCH_FORM, SCREEN_READ_NEWEST, SCREEN_READ_OLDEST,
                                     SCREEN_COMMENT_SEARCH, SCREEN_INDEX_MENU};
 constexpr uint16_t kItemCount = sizeof kItemScreens;
 

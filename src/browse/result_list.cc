@@ -96,7 +96,7 @@ uint32_t last_position(const HitList& hits) {
 }
 
 bool leave_list(Session& s, uint8_t answer) {
-  uint8_t next;
+  ScreenCode next;
   switch (answer) {
     case 'F':
       next = s.return_screen;

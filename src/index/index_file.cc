@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "index/index_texts.h"
+#include "store/index_names.h"
 #include "search/text.h"
 #include "text/characters.h"
 #include "session/quit.h"
@@ -132,8 +133,6 @@ void remove_if_present(Session& s, const std::string& name) {
   }
 }
 
-enum class FieldResult { kBuilt, kWriteFailed, kOutOfDataFiles };
-
 // The temporary file of a build, removed on every way out of the build but its rename
 // into place: a failed write, and an allocation failure that unwinds the build.
 class TemporaryFile {
@@ -156,7 +155,7 @@ class TemporaryFile {
 };
 
 // Builds the index file of one field into a temporary file and renames it into place.
-FieldResult build_field(Session& s, int field) {
+IndexBuildResult build_field(Session& s, int field) {
   const std::string name = index_file_name(s.database().prefix, field);
   const std::string temporary = s.data_dir + "." + name + ".tmp";
   (void)s.files.remove(temporary);  // left behind by a build that was killed
@@ -169,12 +168,12 @@ FieldResult build_field(Session& s, int field) {
   const std::string first = format("%d", count);
   out.append_line(first.data(), first.size());
 
-  FieldResult result = FieldResult::kBuilt;
+  IndexBuildResult result = IndexBuildResult::kBuilt;
   int next = 0;
   for (int pass = 0; pass < count / static_cast<int>(kRecordsPerFile) && !out.failed(); ++pass) {
     while (next <= kLastFileNumber && !data_file_exists(s, next)) ++next;
     if (next > kLastFileNumber) {
-      result = FieldResult::kOutOfDataFiles;
+      result = IndexBuildResult::kOutOfDataFiles;
       break;
     }
     index_data_file(s, next++, static_cast<uint16_t>(field - 1), out);
@@ -182,22 +181,21 @@ FieldResult build_field(Session& s, int field) {
     if (out.failed()) break;
     put_screen(s, format(texts::kIndexBuildProgress, field, pass + 1));
   }
-  if (result == FieldResult::kBuilt) {
+  if (result == IndexBuildResult::kBuilt) {
     out.flush();
-    if (out.failed() || s.files.sync(h) != 0) result = FieldResult::kWriteFailed;
+    if (out.failed() || s.files.sync(h) != 0) result = IndexBuildResult::kWriteFailed;
   }
   if (h != kNoHandle) s.files.close(h);
-  if (result == FieldResult::kBuilt) {
+  if (result == IndexBuildResult::kBuilt) {
     // rename replaces the name itself: an index file that is a link is replaced, and the
     // file it points at is left alone.
     if (s.files.rename(temporary, s.files.resolve(s.data_dir, name)) == 0) {
       made.keep();
     } else {
-      result = FieldResult::kWriteFailed;
+      result = IndexBuildResult::kWriteFailed;
     }
   }
-  if (result != FieldResult::kBuilt) {
-    if (result == FieldResult::kWriteFailed) put_screen(s, texts::kIndexWriteFailed);
+  if (result != IndexBuildResult::kBuilt) {
     made.remove();
     remove_if_present(s, name);
     return result;
@@ -208,15 +206,6 @@ FieldResult build_field(Session& s, int field) {
 }
 
 }  // namespace
-
-std::string index_file_name(const char* prefix, int field) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string name(prefix);
-  name += "IDX";
-  name += kHexDigits[field & 0xF];
-  name += ".VLD";
-  return name;
-}
 
 // Two programs building index files in one data directory take turns: each holds an
 // exclusive lock on the directory for its whole build, so that neither removes the other's
@@ -239,15 +228,17 @@ class DirectoryLock {
   Handle handle_;
 };
 
-void build_indexes(Session& s) {
+IndexBuildResult build_indexes(Session& s) {
   put_screen(s, "\n\n");
   const DirectoryLock lock(s);
   end_if_signalled(s);  // the wait for the lock was cut short
   const int field_count = s.database().field_count;
   for (int field = 1; field < field_count && field <= kFormSlots; ++field) {
     if (!has_character(s.form.slots[field - 1], kSlotSize, texts::kIndexMarkChosen)) continue;
-    if (build_field(s, field) != FieldResult::kBuilt) return;
+    const IndexBuildResult result = build_field(s, field);
+    if (result != IndexBuildResult::kBuilt) return result;
   }
+  return IndexBuildResult::kBuilt;
 }
 
 }  // namespace veldor

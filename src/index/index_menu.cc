@@ -6,6 +6,7 @@
 
 #include "index/index_file.h"
 #include "index/index_texts.h"
+#include "search/form.h"
 #include "text/characters.h"
 #include "session/quit.h"
 #include "session/session.h"
@@ -49,6 +50,10 @@ void toggle_field(Session& s, int field) {
 
 }  // namespace
 
+void build_chosen_indexes(Session& s) {
+  if (build_indexes(s) == IndexBuildResult::kWriteFailed) put_screen(s, texts::kIndexWriteFailed);
+}
+
 void index_menu(Session& s) {
   const int field_count = s.database().field_count;
   mark_fields(s);
@@ -68,7 +73,7 @@ void index_menu(Session& s) {
           s.screen_state = SCREEN_DB_MENU;
           return;
         case 'G':
-          build_indexes(s);
+          build_chosen_indexes(s);
           return;  // the screen stays, so the menu comes back with fresh marks
         case 'H':
           show_help(s, "MSFGHQ");

@@ -2,6 +2,7 @@
 // (blanks and line ends ignored) or loose (folded as the field search folds).
 #include "search/comment_search.h"
 
+#include "search/form.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
 #include "search/stripped_match.h"

@@ -5,20 +5,12 @@
 
 #include <cstdint>
 
+#include "session/search_state.h"
 #include "store/database.h"
 
 namespace veldor {
 
 struct Session;
-
-constexpr int kSlotSize = 80;
-
-struct SearchForm {
-  char slots[kFormSlots][kSlotSize] = {};   // criteria as typed (SearchForm)
-  char folded[kFormSlots][kSlotSize] = {};  // FoldedCriteria
-  uint8_t highest_slot = 0;                 // HighestSlot
-  uint8_t chosen_codes[5] = {};             // ChosenCodes of the last code answer
-};
 
 // The largest code of code list `list` (1 to 7), 0 for no such list; the Shift-JIS name
 // that code c (1 to that size) stands for, nullptr for any other c.

@@ -6,12 +6,12 @@
 #include <array>
 #include <cstring>
 
-#include "index/index_check.h"
-#include "index/index_file.h"
 #include "platform/text_stream.h"
 #include "search/index_search_texts.h"
+#include "search/search_run.h"
 #include "search/text.h"
 #include "session/session.h"
+#include "store/index_names.h"
 #include "text/decimal.h"
 
 namespace veldor {
@@ -69,7 +69,8 @@ bool index_search_usable(Session& s, IndexUse use) {
   const char* prefix = s.database().prefix;
   const auto usable = [&](int field) {
     if (!s.files.regular_exists(s.data_dir, index_file_name(prefix, field))) return false;
-    return use == IndexUse::kPresent || !index_is_stale(s, field);
+    return use == IndexUse::kPresent ||
+           !index_is_stale(database_files(s), field, s.current_count());
   };
   for (int k = 0; k < kCriterionSlots; ++k) {
     if (k == memo || !holds_criterion(s.form.slots[k])) continue;

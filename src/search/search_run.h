@@ -5,19 +5,11 @@
 #include <cstdint>
 
 #include "search/index_search.h"
+#include "session/search_state.h"
 
 namespace veldor {
 
 struct Session;
-
-// Where the sequential search stands between steps.
-struct SearchCursor {
-  uint16_t file_number = 0;
-  uint16_t slot = 0;
-  uint8_t window_first = 0;
-  int8_t window_last = -1;
-  int32_t window_offset = 0;
-};
 
 // Handler of SCREEN_SEARCH_RUN.
 void run_search(Session& s);

@@ -6,6 +6,7 @@
 namespace veldor {
 
 enum ScreenCode : uint8_t {
+  kNoScreen = 0,  // ReturnScreen before any screen has set it
   SCREEN_MAIN_MENU = 1,
   SCREEN_DB_MENU = 10,
   SCREEN_SEARCH_FORM = 11,

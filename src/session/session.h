@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "browse/hit_list.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "search/form.h"
-#include "search/search_run.h"
+#include "session/hit_list.h"
 #include "session/input.h"
 #include "session/output.h"
 #include "session/records.h"
 #include "session/screens.h"
+#include "session/search_state.h"
 #include "store/database.h"
 #include "store/data_file.h"
 #include "store/memo.h"
@@ -29,8 +28,8 @@ struct Session {
   Console& console;
   Files& files;
 
-  uint8_t screen_state = SCREEN_MAIN_MENU;  // ScreenState
-  uint8_t return_screen = 0;                // ReturnScreen
+  ScreenCode screen_state = SCREEN_MAIN_MENU;  // ScreenState
+  ScreenCode return_screen = kNoScreen;        // ReturnScreen
   std::string data_dir;                     // DataDir: empty or ending in "/"
   std::string capture_name;                 // empty: no capture file
   Capture capture;

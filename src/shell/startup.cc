@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "index/index_file.h"
 #include "platform/name_match.h"
 #include "session/input.h"
 #include "session/output.h"
@@ -13,6 +12,7 @@
 #include "shell/command_line.h"
 #include "shell/startup_texts.h"
 #include "store/catalogue.h"
+#include "store/index_names.h"
 
 namespace veldor {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "browse/hit_list.h"
+#include "session/hit_list.h"
 #include "fuzz_support.h"
 #include "index/index_check.h"
 #include "index/index_file.h"

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "browse/hit_list.h"
+#include "session/hit_list.h"
 #include "fuzz_support.h"
 #include "index/index_file.h"
+#include "index/index_menu.h"
 #include "search/comment_search.h"
 #include "search/form.h"
 #include "search/search_run.h"
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("linked", kTarget);
   fuzz::make_link(index_file_name(prefix, 1), fuzz::scratch_dir() + "linked");
   console.set_keys("k");
-  fuzz::guarded([&] { build_indexes(s); });
+  fuzz::guarded([&] { build_chosen_indexes(s); });
   close_data_file(s);
   char back[sizeof kTarget] = {};
   const int fd = ::open((fuzz::scratch_dir() + "linked").c_str(), O_RDONLY);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "index/index_fixture.h"
+#include "index/index_menu.h"
 #include "support/sjis.h"
 
 namespace veldor::testing {
@@ -66,7 +67,7 @@ TEST(BuildIndexes, LinesInRecordOrderOverGaps) {
   f.add_data_file(2, movies_titled("B"));
   f.add_data_file(5, movies_titled("C"));
   mark(f.session, 1);
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
 
   std::string want = "300\r\n";
   for (const char* stem : {"A", "B", "C"}) {
@@ -93,7 +94,7 @@ TEST(BuildIndexes, MarkedFieldsOnlyWithHexNames) {
   f.add_data_file(0, movies_titled("T"));
   for (int field : {2, 10, 11, 12, 13}) mark(f.session, field);
   strcpy(f.session.form.slots[6], sj("●作成済").c_str());
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
   EXPECT_EQ(other_files(f.dir), (std::vector<std::string>{"MOVIIDX2.VLD", "MOVIIDXA.VLD",
                                                           "MOVIIDXB.VLD", "MOVIIDXC.VLD",
                                                           "MOVIIDXD.VLD"}));
@@ -113,7 +114,7 @@ TEST(BuildIndexes, ReplacesExistingFileOfAnyCase) {
   f.dir.write("moviidx1.vld", "200\r\nOLD\r\n");
   f.dir.write(".MOVIIDX1.VLD.tmp", "partial");
   mark(f.session, 1);
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
   EXPECT_EQ(other_files(f.dir), std::vector<std::string>{"moviidx1.vld"});
   EXPECT_EQ(f.dir.read("moviidx1.vld").substr(0, 10), "100\r\nN0\r\nN");
 }
@@ -145,7 +146,7 @@ TEST(BuildIndexes, ShortWriteAbandonsTheBuild) {
     if (c.failing_write > 0) f.files.fail_write(c.failing_write, true);
     if (c.fail_sync) f.files.fail_sync(EIO);
     if (*c.failing_create) f.files.fail_open(c.failing_create);
-    build_indexes(f.session);
+    build_chosen_indexes(f.session);
     EXPECT_EQ(other_files(f.dir), c.left);
     EXPECT_EQ(count_of(f.console.screen, sj("\nディスクへ書き込めません、処理を中止します.\n")), 1u);
     EXPECT_EQ(count_of(u8(f.console.screen), "項目( 7)"), 0u);  // later fields not begun
@@ -161,7 +162,7 @@ TEST(BuildIndexes, RunningOutOfDataFilesLeavesNoIndex) {
   f.session.record_count[kPlaces] = 300;
   f.dir.write("TAMBIDX1.VLD", "300\r\n");
   mark(f.session, 1);
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
   EXPECT_EQ(other_files(f.dir), std::vector<std::string>{});
   EXPECT_EQ(f.console.screen.find(sj("ディスク")), std::string::npos);
 }
@@ -182,7 +183,7 @@ TEST(BuildIndexes, DamagedDataFilesGiveEmptyLines) {
   f.dir.write(data_name("COOK", 1), data_file_bytes({record_text({"E0"})}));
   f.files.fail_open(data_name("COOK", 1));
   mark(f.session, 1);
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
 
   std::string want = "200\r\nBIG\r\n\r\n\r\n";
   for (int r = 3; r < 100; ++r) want += "D" + std::to_string(r) + "\r\n";
@@ -207,7 +208,7 @@ TEST(BuildIndexes, RecordsAcrossWindows) {
   f.add_data_file(1, cut);
   ASSERT_EQ(data_file_bytes(cut).find("LONGTITLE1"), 49995u);
   mark(f.session, 1);
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
   std::string want = "200\r\n";
   for (int r = 0; r < 100; ++r) want += "T" + std::to_string(r) + "\r\n";
   want += "T0\r\nLONGTITLE1\r\n";

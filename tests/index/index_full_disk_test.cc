@@ -12,6 +12,7 @@
 
 #include "index/index_file.h"
 #include "index/index_fixture.h"
+#include "index/index_menu.h"
 #include "support/sjis.h"
 
 namespace veldor::testing {
@@ -53,7 +54,7 @@ Build build(int fault, bool stays_full) {
     strcpy(f.session.form.slots[field - 1], sj("○").c_str());
   }
   if (fault > 0) f.files.fail_write(fault, stays_full);
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
   return {index_files(f.dir), f.console.screen, f.files.writes};
 }
 

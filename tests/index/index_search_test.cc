@@ -11,6 +11,7 @@
 
 #include "index/index_file.h"
 #include "index/index_fixture.h"
+#include "index/index_menu.h"
 #include "search/form.h"
 #include "search/search_run.h"
 #include "store/memo.h"
@@ -79,7 +80,7 @@ void build_all_indexes(IndexFixture& f) {
   for (int field = 1; field < f.session.database().field_count; ++field) {
     strcpy(f.session.form.slots[field - 1], sj("○").c_str());
   }
-  build_indexes(f.session);
+  build_chosen_indexes(f.session);
 }
 
 struct Criterion {

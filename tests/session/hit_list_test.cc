@@ -1,4 +1,4 @@
-#include "browse/hit_list.h"
+#include "session/hit_list.h"
 
 #include <gtest/gtest.h>
 
