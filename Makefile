@@ -16,10 +16,11 @@ all:
 run: all
 	./build/veldor -Pbuild/sample
 
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors,
+# and runs every test.
 test:
 	@$(SETUP) test
-	$(CMAKE) -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVELDOR_SANITIZE=ON -DVELDOR_TESTS=ON
+	$(CMAKE) -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVELDOR_SANITIZE=ON -DVELDOR_TESTS=ON -DVELDOR_WERROR=ON
 	$(CMAKE) --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 

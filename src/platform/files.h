@@ -1,6 +1,7 @@
 // Files: every file-system operation of the program, on plain descriptors. Names are
-// matched without regard to letter case, as the data files' home system did. Tests wrap
-// or replace this interface to fail writes and count reads.
+// matched without regard to letter case, since the data files' names come in either case.
+// Tests wrap or replace this interface to fail writes and count reads. Every call that can
+// fail returns what happened ([[nodiscard]]): a caller that does not care says so.
 #pragma once
 
 #include <sys/types.h>
@@ -17,7 +18,7 @@ using Handle = int;                  // a file descriptor, never 0, 1 or 2
 constexpr Handle kNoHandle = -1;
 
 // Bytes moved by a read or write, and errno when it moved fewer than asked.
-struct IoResult {
+struct [[nodiscard]] IoResult {
   ssize_t bytes = 0;
   int error = 0;
 };
@@ -63,17 +64,17 @@ class Files {
   virtual IoResult write(Handle h, const void* buffer, size_t size) = 0;
   virtual off_t size(Handle h) = 0;  // -1 on error
   virtual int links(Handle h) = 0;   // names the file has (0 once removed), -1 on error
-  virtual int truncate(Handle h, off_t size) = 0;  // 0 or errno
-  virtual int sync(Handle h) = 0;    // 0 or errno
+  [[nodiscard]] virtual int truncate(Handle h, off_t size) = 0;  // 0 or errno
+  [[nodiscard]] virtual int sync(Handle h) = 0;    // 0 or errno
   // flock; 0 or errno. Waits while another open file holds the lock, but gives up with
   // EINTR once a terminating signal has arrived.
-  virtual int lock_exclusive(Handle h) = 0;
-  virtual int unlock(Handle h) = 0;
+  [[nodiscard]] virtual int lock_exclusive(Handle h) = 0;
+  [[nodiscard]] virtual int unlock(Handle h) = 0;
   virtual void close(Handle h) = 0;
 
-  virtual int rename(const std::string& from, const std::string& to) = 0;  // 0 or errno
-  virtual int sync_dir(const std::string& dir) = 0;                         // 0 or errno
-  virtual int remove(const std::string& path) = 0;                          // 0 or errno
+  [[nodiscard]] virtual int rename(const std::string& from, const std::string& to) = 0;  // 0 or errno
+  [[nodiscard]] virtual int sync_dir(const std::string& dir) = 0;                         // 0 or errno
+  [[nodiscard]] virtual int remove(const std::string& path) = 0;                          // 0 or errno
 };
 
 std::unique_ptr<Files> make_posix_files();

@@ -33,7 +33,7 @@ uint8_t fold_letter(uint8_t c) { return (c >= 0x61 && c <= 0x7F) ? c - 0x20 : c;
 }  // namespace
 
 int read_key(Session& s) {
-  (void)flush_capture(s);
+  flush_capture(s);
   end_if_signalled(s);
   int key = s.console.read_key();
   if (key == Console::kEndOfInput) end_program(s, 0);

@@ -38,7 +38,7 @@ void put_text(Session& s, std::string_view text) {
       if (c == '\n') pending.push_back('\r');
       pending.push_back(c);
     }
-    if (pending.size() >= kCaptureFlushSize) (void)flush_capture(s);
+    if (pending.size() >= kCaptureFlushSize) flush_capture(s);
   }
   put_screen(s, text);
 }
@@ -92,25 +92,16 @@ void show_help(Session& s, const char* letters) {
   put_screen(s, out);
 }
 
-bool flush_capture(Session& s) {
+void flush_capture(Session& s) {
   std::string& pending = s.capture.pending;
-  if (s.capture.handle == kNoHandle) {
-    pending.clear();
-    return true;
-  }
   size_t done = 0;
-  bool ok = true;
-  while (done < pending.size()) {
-    IoResult r = s.files.write(s.capture.handle, pending.data() + done, pending.size() - done);
-    if (r.bytes <= 0) {
-      // A full disk: the bytes are dropped rather than kept growing without end.
-      ok = false;
-      break;
-    }
+  while (s.capture.handle != kNoHandle && done < pending.size()) {
+    const IoResult r =
+        s.files.write(s.capture.handle, pending.data() + done, pending.size() - done);
+    if (r.bytes <= 0) break;  // a full disk: the rest is dropped
     done += static_cast<size_t>(r.bytes);
   }
   pending.clear();
-  return ok;
 }
 
 std::string format(const char* fmt, ...) {

@@ -35,8 +35,9 @@ void clear_screen(Session& s);
 // The help screen for the given command letters (screen only).
 void show_help(Session& s, const char* letters);
 
-// Writes the capture file's pending bytes out. Returns false when a write failed.
-bool flush_capture(Session& s);
+// Writes the capture file's pending bytes out. A write that fails (a full disk) drops
+// them rather than keeping them growing without end; the program goes on without them.
+void flush_capture(Session& s);
 
 // printf into a string (the program's LineBuffer). Widths and precisions count bytes.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

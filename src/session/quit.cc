@@ -18,7 +18,7 @@ void confirm_quit(Session& s) {
 }
 
 void end_program(Session& s, int status) {
-  (void)flush_capture(s);
+  flush_capture(s);
   if (s.capture.handle != kNoHandle) {
     s.files.close(s.capture.handle);
     s.capture.handle = kNoHandle;

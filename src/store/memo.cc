@@ -42,7 +42,7 @@ void read_directory(Files& files, Handle h, int16_t directory[kMemoDirectoryEntr
 void read_block(Files& files, Handle h, int number, char block[kMemoBlockSize]) {
   std::memset(block, 0, kMemoBlockSize);
   if (number < 0) return;
-  files.read_at(h, block, kMemoBlockSize, block_offset(number));
+  (void)files.read_at(h, block, kMemoBlockSize, block_offset(number));  // short: zeros stay
 }
 
 // An entry names a block only when the block starts inside the file; anything else is a

@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_record_head(s, r);
     const char* text = s.data.buffer.get();
     // The lines the result list takes, and for some records one far beyond the head.
-    for (uint16_t n : {0, 1, 2, 3, 6}) copy_record_line(line, text, text + s.data.held, n);
+    for (const int n : {0, 1, 2, 3, 6}) {
+      copy_record_line(line, text, text + s.data.held, static_cast<uint16_t>(n));
+    }
     if (r % 10 == 0) copy_record_line(line, text, text + s.data.held, 40);
   }
   close_data_file(s);

@@ -62,7 +62,7 @@ TEST_F(OutputTest, FileTextShowsControlBytesAsQuestionMarks) {
 TEST_F(OutputTest, WithoutCaptureOnlyTheScreenIsWritten) {
   put_text(s(), "abc\n");
   EXPECT_EQ(console_.screen, "abc\n");
-  EXPECT_TRUE(flush_capture(s()));
+  flush_capture(s());
   EXPECT_TRUE(s().capture.pending.empty());
 }
 
@@ -113,12 +113,11 @@ TEST(CaptureWrites, ShortWritesAreCompletedAndAFullDiskDropsThePendingBytes) {
   struct Case {
     const char* name;
     bool stays_full;
-    bool flushed;
     const char* want;  // the file afterwards
   };
   const Case cases[] = {
-      {"one short write", false, true, "abcdef\r\nghij\r\n"},
-      {"disk stays full", true, false, "abcdef\r"},  // half of the first write
+      {"one short write", false, "abcdef\r\nghij\r\n"},
+      {"disk stays full", true, "abcdef\r"},  // half of the first write
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +130,7 @@ TEST(CaptureWrites, ShortWritesAreCompletedAndAFullDiskDropsThePendingBytes) {
     ASSERT_NE(s.capture.handle, kNoHandle);
     put_text(s, "abcdef\nghij\n");
     files.fail_write(1, c.stays_full);
-    EXPECT_EQ(flush_capture(s), c.flushed);
+    flush_capture(s);
     EXPECT_TRUE(s.capture.pending.empty());
     EXPECT_EQ(dir.read("capture.txt"), c.want);
     EXPECT_EQ(console.screen, "abcdef\nghij\n");

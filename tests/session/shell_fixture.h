@@ -30,7 +30,7 @@ class ShellTest : public ::testing::Test {
   }
   // The capture file's bytes after writing out what is pending.
   std::string capture() {
-    EXPECT_TRUE(flush_capture(s()));
+    flush_capture(s());
     return dir_.read("capture.txt");
   }
 

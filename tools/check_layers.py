@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Checks the layering of src/ from its #include lines.
+
+The folders stand in layers, lowest first. A file may include headers of its own folder
+and of the layers below it, never of a layer above: so no two folders include each other,
+directly or round a circle. Only src/platform/ may include the headers of the operating
+system's terminal, file, signal, directory, converter and locale calls.
+
+Usage: check_layers.py SRC_DIR [--graph]   (--graph: print the folder include graph)
+"""
+import os
+import re
+import sys
+
+LAYERS = [
+    'platform',  # console, files, encodings: the only code that calls the system
+    'text',      # Shift-JIS text: folding, matching, narrowing, decimal reads
+    'store',     # the database table, data files, memo files, index file names
+    'session',   # the Session and its state, console output and capture, input, quit
+    'search',    # search form, search run, sequential, index and keyword search
+    'index',     # index builder, staleness check, index menu
+    'browse',    # main menu, database menu, result list, record reader, read-all
+    'shell',     # main, start-up, dispatcher: names every screen
+]
+
+SYSTEM_HEADERS = {
+    'termios.h', 'fcntl.h', 'signal.h', 'csignal', 'dirent.h', 'iconv.h', 'poll.h',
+    'unistd.h', 'sys/stat.h', 'sys/file.h', 'sys/ioctl.h', 'sys/wait.h', 'sys/resource.h',
+    'sys/select.h', 'locale.h', 'clocale', 'langinfo.h',
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def main():
+    src = sys.argv[1]
+    rank = {name: i for i, name in enumerate(LAYERS)}
+    errors = []
+    edges = {}
+    for folder in sorted(os.listdir(src)):
+        path = os.path.join(src, folder)
+        if not os.path.isdir(path):
+            continue
+        if folder not in rank:
+            errors.append(f'{folder}/: a folder of no layer (add it to LAYERS)')
+            continue
+        for root, _, files in os.walk(path):
+            for name in sorted(files):
+                if not name.endswith(('.h', '.cc')):
+                    continue
+                file = os.path.join(root, name)
+                shown = os.path.relpath(file, src)
+                with open(file, encoding='utf-8') as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        kind, header = m.groups()
+                        if kind == '<':
+                            if header in SYSTEM_HEADERS and folder != 'platform':
+                                errors.append(f'{shown}:{number}: <{header}> outside platform/')
+                            continue
+                        target = header.split('/')[0] if '/' in header else folder
+                        if target not in rank:
+                            continue  # a generated or local header
+                        if target != folder:
+                            edges.setdefault((folder, target), []).append(shown)
+                        if rank[target] > rank[folder]:
+                            errors.append(f'{shown}:{number}: "{header}" is above {folder}/')
+    if '--graph' in sys.argv:
+        for (a, b), files in sorted(edges.items(), key=lambda e: (rank[e[0][0]], rank[e[0][1]])):
+            print(f'{a} -> {b} ({len(files)})')
+    for error in errors:
+        print(error, file=sys.stderr)
+    return 1 if errors else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
