@@ -34,10 +34,11 @@ struct FieldRow {
   const char* label;
 };
 
+// The databases with free lines (kDatabaseTable) show them unlabelled after the memo, and
+// the first body line below the rule.
 struct ReaderLayout {
   const FieldRow* fields;
   int field_rows;
-  bool free_lines;     // three unlabelled lines after the memo, and a first body line
   int16_t line_count;  // lines consumed when the fields are shown
 };
 
@@ -81,19 +82,19 @@ constexpr FieldRow kTriviaFields[] = {
 };
 
 template <size_t N>
-constexpr ReaderLayout layout(const FieldRow (&rows)[N], bool free_lines, int16_t count) {
-  return {rows, static_cast<int>(N), free_lines, count};
+constexpr ReaderLayout layout(const FieldRow (&rows)[N], int16_t count) {
+  return {rows, static_cast<int>(N), count};
 }
 
 // By DatabaseId; music counts 7 lines although its body starts at line 8.
 constexpr ReaderLayout kLayouts[] = {
-    {nullptr, 0, false, 0},
-    layout(kMovieFields, true, 16),
-    layout(kMusicFields, true, 7),
-    layout(kBookFields, true, 12),
-    layout(kPlaceFields, true, 12),
-    layout(kCookingFields, false, 3),
-    layout(kTriviaFields, false, 3),
+    {nullptr, 0, 0},
+    layout(kMovieFields, 16),
+    layout(kMusicFields, 7),
+    layout(kBookFields, 12),
+    layout(kPlaceFields, 12),
+    layout(kCookingFields, 3),
+    layout(kTriviaFields, 3),
 };
 
 // Commands of the reader's own prompt.
@@ -181,12 +182,10 @@ void show_fields(Session& s, const ReaderLayout& layout, int slot) {
   memo += s.memo.text(slot);
   memo += "\n\n";
   put_file_text(s, memo);
-  if (layout.free_lines) {
-    char free_line[kBodyLine + 1];
-    for (int i = 0; i < 3; ++i) {
-      read_piece(s, free_line, kBodyLine);
-      put_file_text(s, free_line);
-    }
+  char free_line[kBodyLine + 1];
+  for (int i = 0; i < s.database().free_lines; ++i) {
+    read_piece(s, free_line, kBodyLine);
+    put_file_text(s, free_line);
   }
 }
 
@@ -292,77 +291,99 @@ void wrap_names(Session& s, char* text) {
   put_file_text(s, text);
 }
 
+namespace {
+
+// One record on the reader's screen: how far into it the reading has come.
+struct RecordView {
+  Session& s;
+  const ReaderLayout& layout;
+  int slot;
+  int16_t line_count = 0;  // lines read from the record's start
+  bool at_end = false;     // its terminator line has been read
+  char line[kBodyLine + 1] = {};
+};
+
+// Reads the next line piece; at the record's end marks the view ended and clears the
+// stream's end, so later reads go on. True at the record's end.
+bool read_body_line(RecordView& v) {
+  const size_t got = read_piece(v.s, v.line, kBodyLine);
+  if (!record_end(v.line, got)) return false;
+  v.at_end = true;
+  v.s.data.stream.clear_end();
+  return true;
+}
+
+// The record from its start: the rule, the fields, the memo and the free lines, the rule,
+// and for databases with free lines the first body line.
+void show_top(RecordView& v) {
+  Session& s = v.s;
+  v.at_end = false;
+  seek_record(s, v.slot);
+  put_text(s, "\n");
+  put_text(s, t::kRule);
+  show_fields(s, v.layout, v.slot);
+  v.line_count = v.layout.line_count;
+  put_text(s, t::kRule);
+  if (s.database().free_lines > 0) {
+    put_text(s, "\n");
+    if (!read_body_line(v) && v.line[0] != '\n') put_file_text(s, v.line);
+  }
+}
+
+// Shows the next page of the body, at most 18 lines. False when the record had ended
+// before it, so the page is empty.
+bool show_page(RecordView& v) {
+  for (int i = 0; i < kPageLines; ++i) {
+    v.line_count = static_cast<int16_t>(v.line_count + 1);
+    if (read_body_line(v)) return i != 0;
+    put_file_text(v.s, v.line);
+  }
+  return true;
+}
+
+// Goes back to the page before the one shown: two pages' lines back from the lines read,
+// then the lines up to there read again. False when that lies before the body's start.
+bool page_back(RecordView& v) {
+  v.line_count = static_cast<int16_t>(v.line_count - 2 * kPageLines);
+  if (v.line_count < 0) return false;
+  put_text(v.s, t::kPageBack);
+  seek_record(v.s, v.slot);
+  for (int16_t i = 0; i < v.line_count; ++i) read_piece(v.s, v.line, kBodyLine);
+  v.s.data.stream.clear_end();
+  v.at_end = false;
+  return true;
+}
+
+// The reader's prompt with its pages: N shows the next page, B the one before; returns
+// the first command that leaves the pages (kRestart when B goes back past the top, kNone
+// when N finds the record ended).
+Command browse_pages(RecordView& v) {
+  for (;;) {
+    const Command c = reader_prompt(v.s);
+    if (c == Command::kBack) {
+      if (!page_back(v)) return Command::kRestart;
+    } else if (c != Command::kNext || v.at_end) {
+      return c;
+    }
+    if (!show_page(v)) return Command::kNone;
+  }
+}
+
+}  // namespace
+
 ReaderCommand show_record(Session& s, int position) {
   HitList& hits = s.hits;
   if (position < 1 || static_cast<uint32_t>(position) >= hits.capacity) return ReaderCommand::kNone;
   const uint8_t f = hits.file_numbers[position - 1];
   const uint8_t r = hits.record_indices[position - 1];
   if (f > kLastFileNumber || r >= kRecordsPerFile) return ReaderCommand::kNone;
-  if (s.database_id < 1 || s.database_id > kDatabaseCount) return ReaderCommand::kNone;
-  const ReaderLayout& layout = kLayouts[s.database_id];
+  if (!is_database(s.database_id)) return ReaderCommand::kNone;
   open_data_file(s, f);
   load_memo_block(s, f);
-  TextStream& stream = s.data.stream;
-  char line[kBodyLine + 1];
-
-  for (;;) {  // the record from the top
-    bool at_end = false;
-    int16_t line_count = 0;
-    seek_record(s, r);
-    put_text(s, "\n");
-    put_text(s, t::kRule);
-    show_fields(s, layout, r);
-    line_count = layout.line_count;
-    put_text(s, t::kRule);
-    if (layout.free_lines) {
-      put_text(s, "\n");
-      const size_t got = read_piece(s, line, kBodyLine);
-      if (record_end(line, got)) {
-        at_end = true;
-        stream.clear_end();
-      } else if (line[0] != '\n') {
-        put_file_text(s, line);
-      }
-    }
-
-    Command c;
-    for (;;) {  // prompt and pages
-      c = reader_prompt(s);
-      if (c == Command::kBack) {
-        line_count = static_cast<int16_t>(line_count - 36);
-        if (line_count < 0) {
-          c = Command::kRestart;
-          break;
-        }
-        put_text(s, t::kPageBack);
-        seek_record(s, r);
-        for (int16_t i = 0; i < line_count; ++i) read_piece(s, line, kBodyLine);
-        stream.clear_end();
-        c = Command::kNone;
-        at_end = false;
-      } else if (c != Command::kNext || at_end) {
-        break;
-      }
-      int shown = 0;
-      bool first_was_end = false;
-      for (int i = 0; i < kPageLines; ++i) {
-        const size_t got = read_piece(s, line, kBodyLine);
-        line_count = static_cast<int16_t>(line_count + 1);
-        if (record_end(line, got)) {
-          at_end = true;
-          stream.clear_end();
-          first_was_end = i == 0;
-          break;
-        }
-        put_file_text(s, line);
-        ++shown;
-      }
-      if (shown == 0 && first_was_end) {
-        c = Command::kNone;
-        break;
-      }
-    }
-
+  RecordView view{s, kLayouts[s.database_id], r};
+  for (;;) {
+    show_top(view);
+    const Command c = browse_pages(view);
     switch (c) {
       case Command::kMemo:
         write_memo(s, r);

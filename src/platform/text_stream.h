@@ -1,4 +1,4 @@
-// TextStream: reads a file the way the old text streams did. CR LF reads as one LF, a
+// TextStream: reads a file as text with DOS-style line ends. CR LF reads as one LF, a
 // lone CR stays a CR, and the byte 0x1A ends the file. Lines are read fgets-style: at most
 // n bytes, the LF counting as one of them.
 #pragma once

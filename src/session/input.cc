@@ -17,8 +17,6 @@ namespace {
 
 enum class ByteKind : uint8_t { kSingle, kFirst, kSecond };
 
-bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
 constexpr int kBackspace = 0x08;
 constexpr int kReturn = 0x0D;
 
@@ -87,7 +85,7 @@ void read_line(Session& s, char* buffer) {
       // The character would not fit whole: refuse it, its second byte included. A key
       // that cannot be a second byte is acted on as a key of its own.
       int next = read_key(s);
-      if (!is_trail_byte(static_cast<unsigned char>(next))) pushed_back = next;
+      if (!is_sjis_trail(static_cast<unsigned char>(next))) pushed_back = next;
       continue;
     }
     buffer[length] = static_cast<char>(c);

@@ -13,7 +13,7 @@ void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFi
     while (p < size && (header[p] == ' ' || header[p] == '\t')) ++p;
     bool negative = false;
     if (p < size && (header[p] == '+' || header[p] == '-')) negative = header[p++] == '-';
-    uint32_t value = 0;  // wraps like the 32-bit parse it stands for
+    uint32_t value = 0;  // wraps modulo 2^32, so any digits give some offset
     while (p < size && header[p] >= '0' && header[p] <= '9') {
       value = value * 10u + static_cast<uint32_t>(header[p++] - '0');
     }
