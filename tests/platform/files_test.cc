@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,27 @@ TEST(PosixFiles, CachedListingFollowsEveryChange) {
   ASSERT_EQ(unlink((path + "movi0000.vld").c_str()), 0);
   ASSERT_EQ(mkdir((path + "movi0000.vld").c_str(), 0755), 0);
   EXPECT_FALSE(files->regular_exists(path, "MOVI0000.VLD"));
+}
+
+// File times tick coarsely: a directory changed just now may change again without its time
+// moving. Its listing is not kept, so a file added within the same tick is found.
+TEST(PosixFiles, RecentlyChangedDirectoryIsListedAgain) {
+  TempDir dir;
+  dir.write("movi0000.vld", "x");
+  auto files = make_posix_files();
+  const std::string path = dir.path();
+  timespec now{};
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+  const timespec tick[2] = {now, now};  // the directory's time, put back after each change
+  auto same_tick = [&] { ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), tick, 0), 0); };
+
+  same_tick();
+  EXPECT_TRUE(files->regular_exists(path, "MOVI0000.VLD"));
+  EXPECT_FALSE(files->regular_exists(path, "MOVI0001.VLD"));
+  dir.write("movi0001.vld", "x");
+  same_tick();
+  EXPECT_TRUE(files->regular_exists(path, "MOVI0001.VLD"));
+  EXPECT_EQ(files->resolve(path, "MOVI0001.VLD"), path + "movi0001.vld");
 }
 
 TEST(PosixFiles, ListsCurrentDirectoryForEmptyPrefix) {

@@ -352,6 +352,51 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
   }
 }
 
+// A rewrite of an existing block that fails, and whose old bytes cannot be put back
+// either: the directory entry is withdrawn (on the disk too, as far as a write still
+// lands), so nothing names a block that may be half written. The typed memo stays in memory.
+TEST_F(MemoTest, FailedRewriteThatCannotBePutBackWithdrawsTheEntry) {
+  struct Case {
+    const char* name;
+    bool disk_stays_full;  // else every write lands but no sync succeeds
+    int16_t want_on_disk;  // data file 0's directory entry in the file afterwards
+  };
+  const Case cases[] = {
+      {"disk full from the block write on", true, 0},  // the withdrawal cannot be written
+      {"no sync succeeds", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    const std::string old_file = directory_bytes({{0, 0}, {5, 1}}) + block_with(1, "old") +
+                                 block_with(2, "five");
+    fresh.write(kMemoFile, old_file);
+    FaultyFiles faulty(*files);
+    ScriptedConsole con("k");
+    Session t(con, faulty);
+    t.database_id = kMovies;
+    t.data_dir = fresh.path();
+    load_memo_directory(t);
+    load_memo_block(t, 0);
+    if (c.disk_stays_full) {
+      faulty.fail_write(1, true);
+    } else {
+      faulty.fail_sync(EIO);
+    }
+    std::strcpy(t.memo.entry(1), "typed");
+    t.memo.edited_slot = 1;
+    save_memo(t);
+
+    EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
+    EXPECT_EQ(t.memo.directory[0], -1);
+    EXPECT_EQ(t.memo.directory[5], 1);
+    EXPECT_EQ(std::string(t.memo.entry(1)), "typed");
+    const std::string file = fresh.read(kMemoFile);
+    EXPECT_EQ(entry_on_disk(file, 0), c.want_on_disk);
+    EXPECT_EQ(entry_on_disk(file, 5), 1);
+  }
+}
+
 // Between this save's open and its lock, the file it opened loses its name (as when another
 // program had just created it and removed it again after its own save failed; here that
 // program's failing save runs as well): this save finds its open file without a name,
