@@ -6,6 +6,7 @@
 
 #include "index/index_texts.h"
 #include "store/index_names.h"
+#include "search/record_window.h"
 #include "search/text.h"
 #include "text/characters.h"
 #include "session/quit.h"
@@ -51,34 +52,10 @@ class IndexWriter {
   std::vector<char> buffer_;
 };
 
-// Highest slot from `first` on whose record starts inside the window; one less when the
-// window did not reach the end of the file, since that record may be cut off.
-int window_last(const int32_t* offsets, int first, int32_t base, size_t held, bool at_end) {
-  int last = first - 1;
-  for (int k = first; k < static_cast<int>(kRecordsPerFile); ++k) {
-    if (static_cast<uint32_t>(offsets[k]) - static_cast<uint32_t>(base) < held) last = k;
-  }
-  return at_end ? last : last - 1;
-}
-
-// Reads a window of up to kRecordBufferSize bytes at `base` into the record buffer.
-// Returns false when the read failed; nothing of the buffer counts as held then.
-bool read_window(Session& s, Handle h, int32_t base, off_t file_size, bool* at_end) {
-  IoResult r = s.files.read_at(h, s.data.buffer.get(), kRecordBufferSize, base);
-  if (r.bytes < 0) {
-    s.data.held = 0;
-    *at_end = true;
-    return false;
-  }
-  s.data.held = static_cast<size_t>(r.bytes);
-  *at_end = s.data.held < kRecordBufferSize ||
-            (file_size >= 0 && base + static_cast<off_t>(s.data.held) >= file_size);
-  return true;
-}
-
-// Appends the folded line `line` of each of the 100 records of data file `number`. A
-// file that cannot be opened or read gives empty lines; a record that does not fit into
-// the window is taken from its first kRecordBufferSize bytes.
+// Appends the folded line `line` of each of the 100 records of data file `number`, read
+// through the record windows the searches use. A file that cannot be opened or read gives
+// empty lines; a record that does not fit into a window is taken from its first
+// kRecordBufferSize bytes.
 void index_data_file(Session& s, int number, uint16_t line, IndexWriter& out) {
   char extracted[kLineSize];
   char folded[kLineSize];
@@ -88,41 +65,14 @@ void index_data_file(Session& s, int number, uint16_t line, IndexWriter& out) {
     for (size_t r = 0; r < kRecordsPerFile; ++r) out.append_line("", 0);
     return;
   }
-  const off_t file_size = s.files.size(h);
-  char* buffer = s.data.buffer.get();
+  SearchCursor window;
   int32_t offsets[kRecordsPerFile];
-  int32_t base = 0;
-  bool at_end = true;
-  if (read_window(s, h, 0, file_size, &at_end)) {
-    parse_header(buffer, s.data.held, offsets);
-  } else {
-    for (int32_t& offset : offsets) offset = -1;
-  }
-  int last = window_last(offsets, 0, base, s.data.held, at_end);
-
+  read_first_window(s, h, window, offsets);
   for (int r = 0; r < static_cast<int>(kRecordsPerFile); ++r) {
-    const int32_t offset = offsets[r];
-    const bool present = offset >= 0 && (file_size < 0 || offset < file_size);
-    size_t length = 0;
-    if (present) {
-      const bool in_window = r <= last && offset >= base &&
-                             static_cast<uint32_t>(offset - base) < s.data.held;
-      if (!in_window) {
-        base = offset;
-        if (read_window(s, h, base, file_size, &at_end)) {
-          last = window_last(offsets, r, base, s.data.held, at_end);
-          if (last < r) last = r;
-        } else {
-          last = r - 1;
-        }
-      }
-      if (offset >= base && static_cast<uint32_t>(offset - base) < s.data.held) {
-        copy_record_line(extracted, buffer + (offset - base), buffer + s.data.held, line);
-        fold_for_match(folded, extracted);
-        length = strlen(folded);
-      }
-    }
-    out.append_line(folded, length);
+    const RecordSpan record = window_record(s, h, window, offsets, r);
+    copy_record_line(extracted, record.text, record.end, line);
+    fold_for_match(folded, extracted);
+    out.append_line(folded, strlen(folded));
   }
   s.files.close(h);
 }
