@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates src/search/fold_tables.cc: the two fold tables in their stored form.
+"""Generates src/text/fold_tables.cc: the two fold tables in their stored form.
 
 A table is a list of rows (key -> replacement), written here in UTF-8. Each row becomes
 six bytes: the key's code page 932 bytes padded with spaces to four, then the
@@ -10,7 +10,7 @@ comes before a shorter one, so a key that begins another never hides it.
 Every text goes through the C library's converter (iconv "CP932", the converter the
 program uses for typed keys and packed data) and must come back unchanged.
 
-Usage: gen_fold_tables.py [--check] [OUTPUT]   (default src/search/fold_tables.cc;
+Usage: gen_fold_tables.py [--check] [OUTPUT]   (default src/text/fold_tables.cc;
 --check: fail when OUTPUT differs from what would be generated)
 """
 import os
@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_texts  # noqa: E402  (the one CP932 conversion of the generators)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_OUT = os.path.join(HERE, '..', 'src', 'search', 'fold_tables.cc')
+DEFAULT_OUT = os.path.join(HERE, '..', 'src', 'text', 'fold_tables.cc')
 
 # Full-width katakana and their half-width forms of the same sound.
 KANA = 'アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン'
@@ -184,7 +184,7 @@ def generate():
              '// The fold tables in their stored form: 6-byte rows (key padded with spaces to',
              '// four bytes, replacement padded with spaces to two) in eight groups by the first',
              '// byte of the key, each group ended by one zero byte.',
-             '#include "search/fold_tables.h"', '', 'namespace veldor {', '',
+             '#include "text/fold_tables.h"', '', 'namespace veldor {', '',
              'namespace {', '']
     for name, rows, want in TABLES:
         if len(rows) != want:

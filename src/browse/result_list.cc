@@ -7,7 +7,7 @@
 
 #include "browse/reader.h"
 #include "browse/result_list_texts.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "session/input.h"
 #include "text/narrow.h"
 #include "session/output.h"

@@ -7,7 +7,7 @@
 #include "index/index_texts.h"
 #include "store/index_names.h"
 #include "search/record_window.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "text/characters.h"
 #include "session/quit.h"
 #include "session/session.h"

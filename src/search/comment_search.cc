@@ -5,8 +5,8 @@
 #include "search/form.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
-#include "search/stripped_match.h"
-#include "search/text.h"
+#include "text/stripped_match.h"
+#include "text/text.h"
 #include "session/session.h"
 
 namespace veldor {

@@ -9,7 +9,7 @@
 #include "platform/text_stream.h"
 #include "search/index_search_texts.h"
 #include "search/search_run.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "session/session.h"
 #include "store/index_names.h"
 #include "text/decimal.h"

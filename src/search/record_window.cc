@@ -2,7 +2,7 @@
 #include "search/record_window.h"
 
 #include "search/search_run.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "session/session.h"
 #include "text/decimal.h"
 

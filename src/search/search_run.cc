@@ -7,7 +7,7 @@
 #include "search/index_search.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "session/session.h"
 
 namespace veldor {

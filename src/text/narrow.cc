@@ -1,7 +1,7 @@
 // Width narrowing: the folding loop run with the display table.
 #include "text/narrow.h"
 
-#include "search/fold_engine.h"
+#include "text/fold_engine.h"
 
 namespace veldor {
 

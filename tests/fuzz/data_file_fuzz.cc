@@ -10,7 +10,7 @@
 #include "browse/reader.h"
 #include "browse/result_list.h"
 #include "fuzz_support.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 

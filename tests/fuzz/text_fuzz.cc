@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "search/fold_tables.h"
-#include "search/text.h"
+#include "text/fold_tables.h"
+#include "text/text.h"
 #include "text/narrow.h"
 #include "session/output.h"
 

@@ -17,7 +17,7 @@
 #include "search/comment_search.h"
 #include "search/form.h"
 #include "search/search_run.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "session/session.h"
 #include "store/memo.h"
 #include "support/scripted_console.h"

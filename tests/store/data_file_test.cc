@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/text.h"
+#include "text/text.h"
 #include "session/session.h"
 #include "store/record_format.h"
 #include "support/data_builder.h"

@@ -9,7 +9,7 @@
 #include "platform/encoding.h"
 #include "platform/sjis_bytes.h"
 #include "search/code_lists_texts.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "store/catalogue.h"
 #include "store/record_format.h"
 #include "veldor_data/tool.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/text.h"
+#include "text/text.h"
 #include "store/data_file.h"
 #include "veldor_data/tool.h"
 

@@ -17,7 +17,7 @@
 #include "search/comment_search.h"
 #include "search/form.h"
 #include "search/search_run.h"
-#include "search/text.h"
+#include "text/text.h"
 #include "session/input.h"
 #include "session/session.h"
 #include "store/catalogue.h"

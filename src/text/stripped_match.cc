@@ -1,5 +1,5 @@
 // Matching a term against the text that strip_blanks would leave, read in place.
-#include "search/stripped_match.h"
+#include "text/stripped_match.h"
 
 #include <cstddef>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "search/text.h"
+#include "text/text.h"
 
 namespace veldor {
 namespace {

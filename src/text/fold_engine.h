@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "search/fold_tables.h"
-#include "search/fold_vector.h"
+#include "text/fold_tables.h"
+#include "text/fold_vector.h"
 
 namespace veldor {
 

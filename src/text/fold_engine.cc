@@ -1,5 +1,5 @@
 // Builds the direct lookups of a fold table and runs the folding loop over them.
-#include "search/fold_engine.h"
+#include "text/fold_engine.h"
 
 #include <cstring>
 

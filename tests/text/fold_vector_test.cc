@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "search/fold_engine.h"
-#include "search/fold_tables.h"
-#include "search/fold_vector.h"
+#include "text/fold_engine.h"
+#include "text/fold_tables.h"
+#include "text/fold_vector.h"
 
 namespace veldor {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "search/fold_step.h"
+#include "text/fold_step.h"
 
 namespace veldor {
 

@@ -2,7 +2,7 @@
 // The fold tables in their stored form: 6-byte rows (key padded with spaces to
 // four bytes, replacement padded with spaces to two) in eight groups by the first
 // byte of the key, each group ended by one zero byte.
-#include "search/fold_tables.h"
+#include "text/fold_tables.h"
 
 namespace veldor {
 

@@ -1,5 +1,5 @@
 // Folding, blank stripping, pattern matching and line extraction over Shift-JIS texts.
-#include "search/text.h"
+#include "text/text.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include "search/fold_engine.h"
+#include "text/fold_engine.h"
 
 namespace veldor {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "search/fold_engine.h"
-#include "search/fold_tables.h"
+#include "text/fold_engine.h"
+#include "text/fold_tables.h"
 #include "support/sjis.h"
 
 namespace veldor {
@@ -130,14 +130,14 @@ int run_script(const std::string& command) {
 
 TEST(FoldTables, GeneratedFileMatchesItsLists) {
   const int status = run_script(
-      "python3 $SRC/tools/gen_fold_tables.py --check $SRC/src/search/fold_tables.cc");
+      "python3 $SRC/tools/gen_fold_tables.py --check $SRC/src/text/fold_tables.cc");
   if (status == -1) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
   EXPECT_EQ(status, 0) << "run tools/gen_fold_tables.py";
 }
 
 TEST(FoldTables, KatakanaRowsAgreeWithNfkc) {
   const int status = run_script(
-      "python3 $SRC/tests/search/fold_kana_nfkc.py $SRC/src/search/fold_tables.cc");
+      "python3 $SRC/tests/text/fold_kana_nfkc.py $SRC/src/text/fold_tables.cc");
   if (status == -1) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
   EXPECT_EQ(status, 0);
 }

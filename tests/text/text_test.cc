@@ -1,5 +1,5 @@
 // Folding, blank stripping, matching and line extraction, with cases written in UTF-8.
-#include "search/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The block tables, derived from the engine's entries, and the block loop over them.
-#include "search/fold_vector.h"
+#include "text/fold_vector.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The literal group scan over a stored fold table.
-#include "search/fold_tables.h"
+#include "text/fold_tables.h"
 
 namespace veldor {
 

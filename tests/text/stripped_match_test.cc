@@ -1,6 +1,6 @@
 // The exact keyword test read in place against its definition: strip the blanks, then
 // match the pattern.
-#include "search/stripped_match.h"
+#include "text/stripped_match.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "search/text.h"
+#include "text/text.h"
 #include "support/sjis.h"
 
 namespace veldor {
