@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/encoding.h"
-#include "search/fold_tables.h"
-#include "search/text.h"
+#include "text/fold_tables.h"
+#include "text/text.h"
 #include "text/narrow.h"
 
 namespace {

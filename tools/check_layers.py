@@ -4,7 +4,8 @@
 The folders stand in layers, lowest first. A file may include headers of its own folder
 and of the layers below it, never of a layer above: so no two folders include each other,
 directly or round a circle. Only src/platform/ may include the headers of the operating
-system's terminal, file, signal, directory, converter and locale calls.
+system's terminal, file, signal, directory, converter and locale calls. Every source file
+of src/ but shell/main.cc is listed in the library's sources in CMakeLists.txt.
 
 Usage: check_layers.py SRC_DIR [--graph]   (--graph: print the folder include graph)
 """
@@ -67,6 +68,14 @@ def main():
                             edges.setdefault((folder, target), []).append(shown)
                         if rank[target] > rank[folder]:
                             errors.append(f'{shown}:{number}: "{header}" is above {folder}/')
+    cmake_file = os.path.join(src, '..', 'CMakeLists.txt')
+    with open(cmake_file, encoding='utf-8') as f:
+        listed = set(re.findall(r'\bsrc/[\w/]+\.cc\b', f.read()))
+    for root, _, files in os.walk(src):
+        for name in files:
+            shown = 'src/' + os.path.relpath(os.path.join(root, name), src)
+            if name.endswith('.cc') and shown != 'src/shell/main.cc' and shown not in listed:
+                errors.append(f'{shown}: not among the sources in CMakeLists.txt')
     if '--graph' in sys.argv:
         for (a, b), files in sorted(edges.items(), key=lambda e: (rank[e[0][0]], rank[e[0][1]])):
             print(f'{a} -> {b} ({len(files)})')
