@@ -72,9 +72,10 @@ class Files {
   [[nodiscard]] virtual int unlock(Handle h) = 0;
   virtual void close(Handle h) = 0;
 
-  [[nodiscard]] virtual int rename(const std::string& from, const std::string& to) = 0;  // 0 or errno
-  [[nodiscard]] virtual int sync_dir(const std::string& dir) = 0;                         // 0 or errno
-  [[nodiscard]] virtual int remove(const std::string& path) = 0;                          // 0 or errno
+  // 0 or errno, each.
+  [[nodiscard]] virtual int rename(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual int sync_dir(const std::string& dir) = 0;
+  [[nodiscard]] virtual int remove(const std::string& path) = 0;
 };
 
 std::unique_ptr<Files> make_posix_files();

@@ -56,31 +56,52 @@ static_assert(std::size(kCookingForm) == std::size(kCookingLines));
 static_assert(std::size(kTriviaForm) == std::size(kTriviaLines));
 static_assert(std::size(texts::kListHeaders) == kDatabaseCount + 1);
 
+// English names of the field lines, by record line, as the data tool spells them.
+constexpr const char* kMovieFields[] = {"title",  "original", "genre",   "director", "cast",
+                                        "staff",  "year",     "country", "runtime",  "company",
+                                        "media",  "remarks",  "registrant"};
+constexpr const char* kMusicFields[] = {"title", "artist", "genre", "date", "registrant"};
+constexpr const char* kBookFields[] = {"title", "subtitle", "category", "author",    "publisher",
+                                       "price", "date",     "remarks",  "registrant"};
+// Line 4 of a place is not shown by the reader and has no form line.
+constexpr const char* kPlaceFields[] = {"name",  "category", "prefecture", "phone",     "hidden",
+                                        "access", "hours",   "remarks",    "registrant"};
+constexpr const char* kCookingFields[] = {"name", "category", "registrant"};
+constexpr const char* kTriviaFields[] = {"title", "category", "registrant"};
+
+static_assert(std::size(kMovieFields) == 13 && std::size(kMusicFields) == 5 &&
+              std::size(kBookFields) == 9 && std::size(kPlaceFields) == 9 &&
+              std::size(kCookingFields) == 3 && std::size(kTriviaFields) == 3);
+
 constexpr ListColumn kYearColumn = {6, 4, "%-4.4s", " (", ")"};
 constexpr ListColumn kReleaseColumn = {3, 4, "%-4.4s", "  (", ")"};
+constexpr ListColumn kPublishedColumn = {6, 4, "%-4.4s", "  (", ")"};
 
 }  // namespace
 
+// Each row: prefix, name, tool name, field count (prompts), field lines, free lines, field
+// names, year line, unsearchable line, form lines, field labels, result-list layout.
 const DatabaseInfo kDatabaseTable[kDatabaseCount + 1] = {
-    {"", "", "", 0, 0, 0, -1, -1, nullptr, 0, nullptr, {"", 0, nullptr, 0, false, "", 0, {}}},
-    {"MOVI", texts::kMoviesName, "movies", 14, 13, 3, 6, -1, kMovieForm, std::size(kMovieForm),
-     texts::kMovieLabels,
+    {"", "", "", 0, 0, 0, nullptr, -1, -1, nullptr, 0, nullptr,
+     {"", 0, nullptr, 0, false, "", 0, {}}},
+    {"MOVI", texts::kMoviesName, "movies", 14, 13, 3, kMovieFields, 6, -1,
+     kMovieForm, std::size(kMovieForm), texts::kMovieLabels,
      {texts::kListHeaders[kMovies], 45, "  ", 1, false, "", 1, {kYearColumn}}},
-    {"MUS_", texts::kMusicName, "music", 9, 5, 3, 3, -1, kMusicForm, std::size(kMusicForm),
-     texts::kMusicLabels,
+    {"MUS_", texts::kMusicName, "music", 9, 5, 3, kMusicFields, 3, -1,
+     kMusicForm, std::size(kMusicForm), texts::kMusicLabels,
      {texts::kListHeaders[kMusic], 44, " / ", 1, false, "", 1, {kReleaseColumn}}},
-    {"BOOK", texts::kBooksName, "books", 13, 9, 3, 6, -1, kBookForm, std::size(kBookForm),
-     texts::kBookLabels,
-     {texts::kListHeaders[kBooks], 44, " / ", 3, true, "", 1, {{6, 4, "%-4.4s", "  (", ")"}}}},
-    {"TAMB", texts::kPlacesName, "places", 12, 9, 3, -1, 4, kPlaceForm, std::size(kPlaceForm),
-     texts::kPlaceLabels,
+    {"BOOK", texts::kBooksName, "books", 13, 9, 3, kBookFields, 6, -1,
+     kBookForm, std::size(kBookForm), texts::kBookLabels,
+     {texts::kListHeaders[kBooks], 44, " / ", 3, true, "", 1, {kPublishedColumn}}},
+    {"TAMB", texts::kPlacesName, "places", 12, 9, 3, kPlaceFields, -1, 4,
+     kPlaceForm, std::size(kPlaceForm), texts::kPlaceLabels,
      {texts::kListHeaders[kPlaces], 42, nullptr, 0, false, "", 2,
       {{1, 2, "%2.2s", " ", ""}, {2, 6, "%-6.6s", " ", ""}}}},
-    {"COOK", texts::kCookingName, "cooking", 4, 3, 0, -1, -1, kCookingForm,
-     std::size(kCookingForm), texts::kCookingLabels,
+    {"COOK", texts::kCookingName, "cooking", 4, 3, 0, kCookingFields, -1, -1,
+     kCookingForm, std::size(kCookingForm), texts::kCookingLabels,
      {texts::kListHeaders[kCooking], 52, nullptr, 0, false, "", 0, {}}},
-    {"ZATU", texts::kTriviaName, "trivia", 4, 3, 0, -1, -1, kTriviaForm, std::size(kTriviaForm),
-     texts::kTriviaLabels,
+    {"ZATU", texts::kTriviaName, "trivia", 4, 3, 0, kTriviaFields, -1, -1,
+     kTriviaForm, std::size(kTriviaForm), texts::kTriviaLabels,
      {texts::kListHeaders[kTrivia], 52, " (", 1, true, ")", 0, {}}},
 };
 

@@ -1,7 +1,7 @@
 // Databases: the six fixed databases and every fact about each of them that the program's
-// modules need (file prefix, names, record lines, search form, year field, result-list
-// columns), in one constant table indexed by DatabaseId, with the accessors beside it.
-// Nothing else in the program decides by database; it reads these facts here.
+// modules need (file prefix, names, record lines and their field names, search form, year
+// field, result-list columns), in one constant table indexed by DatabaseId, with the
+// accessors beside it. Nothing else in the program decides by database.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,7 @@ struct DatabaseInfo {
   uint8_t field_count;    // largest entry number of the form and index prompts
   uint8_t field_lines;    // record lines 0 .. field_lines - 1 are fields
   uint8_t free_lines;     // unlabelled record lines between the fields and the body
+  const char* const* field_names;  // English names of the field lines (the data tool's)
   int8_t year_line;       // record line whose year orders the hits; -1: record order
   int8_t unsearchable_line;  // a field line no form line searches; -1: none
   const FormLine* form_lines;  // the search form, line n at entry n - 1; the last is MEMO

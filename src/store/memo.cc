@@ -224,7 +224,8 @@ struct LockedFile {
   } else {
     read_block(file.files, file.handle, image.number, image.fresh);
   }
-  const bool one_entry = memo.edited_slot >= 0 && memo.edited_slot < static_cast<int>(kRecordsPerFile);
+  const bool one_entry =
+      memo.edited_slot >= 0 && memo.edited_slot < static_cast<int>(kRecordsPerFile);
   image.changed_at = one_entry ? static_cast<size_t>(memo.edited_slot) * kMemoEntrySize : 0;
   image.changed_size = one_entry ? kMemoEntrySize : kMemoBlockSize;
   std::memcpy(image.before, image.fresh + image.changed_at, image.changed_size);

@@ -8,42 +8,10 @@
 #include "veldor_data/search.h"
 
 namespace veldor::data_tool {
-namespace {
-
-// By record line; the field lines of each database in order.
-constexpr const char* kMovieFields[] = {"title",  "original", "genre",   "director", "cast",
-                                        "staff",  "year",     "country", "runtime",  "company",
-                                        "media",  "remarks",  "registrant"};
-constexpr const char* kMusicFields[] = {"title", "artist", "genre", "date", "registrant"};
-constexpr const char* kBookFields[] = {"title", "subtitle", "category", "author",    "publisher",
-                                       "price", "date",     "remarks",  "registrant"};
-// Line 4 of a place is not shown by the reader and has no form line.
-constexpr const char* kPlaceFields[] = {"name",  "category", "prefecture", "phone",     "hidden",
-                                        "access", "hours",   "remarks",    "registrant"};
-constexpr const char* kCookingFields[] = {"name", "category", "registrant"};
-constexpr const char* kTriviaFields[] = {"title", "category", "registrant"};
-
-struct Names {
-  const char* const* names;
-  size_t count;
-};
-
-constexpr Names kFieldNames[kDatabaseCount + 1] = {
-    {nullptr, 0},
-    {kMovieFields, std::size(kMovieFields)},
-    {kMusicFields, std::size(kMusicFields)},
-    {kBookFields, std::size(kBookFields)},
-    {kPlaceFields, std::size(kPlaceFields)},
-    {kCookingFields, std::size(kCookingFields)},
-    {kTriviaFields, std::size(kTriviaFields)},
-};
-
-}  // namespace
 
 const char* field_name(uint8_t database_id, int line) {
-  if (database_id < 1 || database_id > kDatabaseCount) return "";
-  const Names& n = kFieldNames[database_id];
-  return line >= 0 && static_cast<size_t>(line) < n.count ? n.names[line] : "";
+  const DatabaseInfo& db = database_info(database_id);
+  return line >= 0 && line < db.field_lines ? db.field_names[line] : "";
 }
 
 const char* form_line_name(uint8_t database_id, int n) {
