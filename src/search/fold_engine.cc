@@ -39,7 +39,7 @@ uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, u
          static_cast<uint32_t>(length) << 24;
 }
 
-FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
+FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
     : pairs_(new uint32_t[256 * 256]),
       // The block loop costs some loading of tables first, so short texts (fields, typed
       // keys) go straight to the scalar loop.
@@ -98,9 +98,11 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
       row[c2] = entry_for(candidates, c, c2, 2);
     }
   }
-  if (loop != FoldLoop::kScalar && fold_vector_supported()) {
+  if (loop != FoldLoop::kScalar && loop_set_available(set) &&
+      search_loops_for(set).fold_blocks != nullptr) {
     vector_ = std::make_unique<FoldVectorTables>();
-    build_fold_vector_tables({singles_, pairs_.get(), rows_.data()}, *vector_);
+    build_fold_vector_tables(lookups(), *vector_);
+    blocks_ = search_loops_for(set).fold_blocks;
   }
 }
 
@@ -113,9 +115,8 @@ FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char*
 char* FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
-  if (vector_ != nullptr && strnlen(src, block_minimum_) == block_minimum_) {
-    const FoldPositions next =
-        fold_vector_run(*vector_, {singles_, pairs_.get(), rows_.data()}, s, d);
+  if (blocks_ != nullptr && strnlen(src, block_minimum_) == block_minimum_) {
+    const FoldPositions next = blocks_(*vector_, lookups(), s, d);
     s = next.s;
     d = next.d;
   }

@@ -9,25 +9,30 @@
 
 #include "search/fold_tables.h"
 #include "search/fold_vector.h"
+#include "search/loops.h"
 
 namespace veldor {
 
 // Which loops an engine runs.
 enum class FoldLoop {
-  kBest,    // the 64-byte block loop for long texts, where the processor has it
+  kBest,    // the block loop of its loop set for long texts, where the set has one
   kScalar,  // the scalar loop only
   kBlocks,  // the block loop wherever 64 bytes lie ahead (tests drive it with short texts)
 };
 
 class FoldEngine {
  public:
-  explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest);
+  // The block loop is the one of `set` (none in some sets).
+  explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest,
+                      LoopSet set = chosen_loop_set());
 
   // REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src. Allocates nothing.
   // Returns where it put the terminator.
   char* apply(char* dest, const char* src) const;
 
-  [[nodiscard]] bool vectorized() const { return vector_ != nullptr; }
+  [[nodiscard]] bool vectorized() const { return blocks_ != nullptr; }
+  // The engine's direct lookups, for folding a step at a time (fold_step.h).
+  [[nodiscard]] FoldLookups lookups() const { return {singles_, pairs_.get(), rows_.data()}; }
 
  private:
   // Entries as fold_step.h describes them.
@@ -45,7 +50,8 @@ class FoldEngine {
   // are filled (and ever read), so only their pages are touched.
   std::unique_ptr<uint32_t[]> pairs_;
   std::vector<Row> rows_;              // candidates of the slow path, in stored order
-  std::unique_ptr<FoldVectorTables> vector_;  // null: the scalar loop only
+  std::unique_ptr<FoldVectorTables> vector_;  // the block loop's tables, when it has one
+  decltype(SearchLoops::fold_blocks) blocks_ = nullptr;  // null: the scalar loop only
   std::size_t block_minimum_;  // texts this long or longer go to the block loop
 };
 
