@@ -2,8 +2,10 @@
 // (blanks and line ends ignored) or loose (folded as the field search folds).
 #include "search/comment_search.h"
 
+#include "search/fold_engine.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
+#include "search/spelling_filter.h"
 #include "search/stripped_match.h"
 #include "search/text.h"
 #include "shell/session.h"
@@ -12,13 +14,16 @@ namespace veldor {
 namespace {
 
 // Tests every record of data file `number`, transforming each in place inside the window
-// (the window is read afresh for every file, so nothing else sees the changed text).
-void search_file(Session& s, int number, bool loose) {
+// (the window is read afresh for every file, so nothing else sees the changed text). A
+// loose search first looks at the raw record with the spelling filter (chosen on the
+// first window it sees) and folds only the records that it cannot tell.
+void search_file(Session& s, int number, bool loose, SpellingFilter& filter) {
   const std::string name = data_file_name(s.database().prefix, number);
   const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
   SearchCursor c;
   int32_t* offsets = s.data.offsets;
   read_first_window(s, h, c, offsets);
+  if (loose && !filter.chosen()) filter.choose(s.data.buffer.get(), s.data.held);
   const char* keyword = s.form.folded[kKeywordSlot];
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
     const RecordSpan record = window_record(s, h, c, offsets, slot);
@@ -30,8 +35,13 @@ void search_file(Session& s, int number, bool loose) {
     if (record.next < record.end) record.next[-1] = '\0';
     int16_t matched = 0;
     if (loose) {
-      const char* folded_end = fold_for_match_end(text, text);
-      matched = match_pattern(text, static_cast<std::size_t>(folded_end - text), keyword);
+      const RecordTest told = filter.test(text, record.end);
+      if (told == RecordTest::kFold) {
+        const char* folded_end = fold_for_match_end(text, text);
+        matched = match_pattern(text, static_cast<std::size_t>(folded_end - text), keyword);
+      } else {
+        matched = told == RecordTest::kMatch ? 1 : 0;
+      }
     } else {
       matched = match_stripped(text, record.end, keyword);  // as strip then match_pattern
     }
@@ -63,9 +73,10 @@ void comment_search(Session& s) {
 
   close_data_file(s);
   clear_hits(s.hits, s.largest_count);
+  SpellingFilter filter(kMatchFoldTable, match_fold_engine(), keyword);
   for (int f = 0; f <= kLastFileNumber; ++f) {
     if (!data_file_exists(s, f)) continue;
-    search_file(s, f, loose);
+    search_file(s, f, loose, filter);
     put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));
   }
   put_screen(s, "\n");
