@@ -13,10 +13,20 @@
 namespace veldor {
 namespace {
 
+// The sort key of a record whose last byte has been replaced by the end of its text: read
+// from the record as the file holds it, that byte put back for the moment.
+uint16_t sort_key_as_read(Session& s, const RecordSpan& record, char* last, char saved) {
+  if (last != nullptr) *last = saved;
+  const uint16_t key = record_sort_key(s, record);
+  if (last != nullptr) *last = '\0';
+  return key;
+}
+
 // Tests every record of data file `number`, transforming each in place inside the window
 // (the window is read afresh for every file, so nothing else sees the changed text). A
 // loose search first looks at the raw record with the spelling filter (chosen on the
-// first window it sees) and folds only the records that it cannot tell.
+// first window it sees) and folds only the records that it cannot tell. The sort key is
+// read only for a hit, or before the text is changed.
 void search_file(Session& s, int number, bool loose, SpellingFilter& filter) {
   const std::string name = data_file_name(s.database().prefix, number);
   const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
@@ -25,27 +35,37 @@ void search_file(Session& s, int number, bool loose, SpellingFilter& filter) {
   read_first_window(s, h, c, offsets);
   if (loose && !filter.chosen()) filter.choose(s.data.buffer.get(), s.data.held);
   const char* keyword = s.form.folded[kKeywordSlot];
+  const bool exact_keeps_text = !loose && match_stripped_keeps_text(keyword);
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
     const RecordSpan record = window_record(s, h, c, offsets, slot);
-    // The key comes first: the record's text is changed below.
-    const uint16_t key = record_sort_key(s, record);
     char* text = record.text;
     // Its last byte, the LF of its last line end, ends the text; the last record of the
     // window ends at the 0 byte behind the bytes held.
-    if (record.next < record.end) record.next[-1] = '\0';
+    char* const last = record.next < record.end ? record.next - 1 : nullptr;
+    const char saved = last != nullptr ? *last : '\0';
+    if (last != nullptr) *last = '\0';
     int16_t matched = 0;
+    bool keyed = false;
+    uint16_t key = 0;
     if (loose) {
       const RecordTest told = filter.test(text, record.end);
       if (told == RecordTest::kFold) {
+        key = sort_key_as_read(s, record, last, saved);
+        keyed = true;
         const char* folded_end = fold_for_match_end(text, text);
         matched = match_pattern(text, static_cast<std::size_t>(folded_end - text), keyword);
       } else {
         matched = told == RecordTest::kMatch ? 1 : 0;
       }
     } else {
+      if (!exact_keeps_text) {
+        key = sort_key_as_read(s, record, last, saved);
+        keyed = true;
+      }
       matched = match_stripped(text, record.end, keyword);  // as strip then match_pattern
     }
     if (matched != 0) {
+      if (!keyed) key = sort_key_as_read(s, record, last, saved);
       store_hit(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);
     }
   }

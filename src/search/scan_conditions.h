@@ -18,10 +18,9 @@ inline bool pair_at(const unsigned char* text, std::size_t p, unsigned char firs
   return text[p] == first && text[p + span] == last;
 }
 
-// A byte that begins what strip_blanks drops: a blank, CR, LF, or 0x81 (of 0x81 0x40).
-inline bool may_begin_dropped(unsigned char c) {
-  return c == ' ' || c == '\r' || c == '\n' || c == 0x81;
-}
+// A byte that may begin what strip_blanks drops: a blank, CR or LF (or any other byte up
+// to the blank, which is one compare less for the block loops), or 0x81 (of 0x81 0x40).
+inline bool may_begin_dropped(unsigned char c) { return c <= ' ' || c == 0x81; }
 
 inline bool stripped_at(const unsigned char* text, std::size_t p, unsigned char first,
                         unsigned char second, bool two) {

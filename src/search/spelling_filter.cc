@@ -223,6 +223,25 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   if (plan_.count > 0 && length > 0 && best * kWorthwhile > length) plan_.count = 0;
 }
 
+// Folding from s as from a step start must give the term from byte b on, at one of the
+// places the probe character can have in the output of its step (0, 1 or 2 bytes in).
+// Where no step begins at s, nothing stands there to be found anyway.
+bool SpellingFilter::rest_follows(const std::string& w, std::size_t b,
+                                  const unsigned char* s) const {
+  unsigned char out[kLongestTerm + 4];
+  unsigned char* d = out;
+  const std::size_t rest = w.size() - b;
+  while (static_cast<std::size_t>(d - out) < rest + 2 && *s != 0) {
+    const FoldPositions next = fold_step(lookups_, s, d);
+    s = next.s;
+    d = next.d;
+  }
+  const auto folded = static_cast<std::size_t>(d - out);
+  for (std::size_t shift = 0; shift <= 2; ++shift)
+    if (shift + rest <= folded && std::memcmp(out + shift, w.data() + b, rest) == 0) return true;
+  return false;
+}
+
 SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned char* t,
                                               std::size_t q) const {
   const std::string& w = terms_[probe.term];
@@ -232,6 +251,7 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
   while (run < q && lead(t[q - 1 - run]))
     if (++run > kLongestRun) return Place::kUnsure;
   if (run % 2 != 0) return Place::kNotHere;
+  if (!rest_follows(w, b, t + q)) return Place::kNotHere;
   // A surely begun step behind it: the text's start, or behind a character that no key
   // goes on after, with at least b characters between that fold to something.
   std::size_t r = q, counted = 0, walked = 0;

@@ -70,6 +70,8 @@ class SpellingFilter {
   [[nodiscard]] bool probe_for(std::size_t term, std::size_t at, Probe& probe) const;
   [[nodiscard]] std::size_t count_in(const Probe& probe, const unsigned char* sample,
                                      std::size_t length) const;
+  [[nodiscard]] bool rest_follows(const std::string& w, std::size_t b,
+                                  const unsigned char* s) const;
   [[nodiscard]] Place confirm(const Probe& probe, const unsigned char* t, std::size_t q) const;
 
   FoldLookups lookups_;

@@ -56,12 +56,15 @@ bool contains_stripped(const unsigned char* t, std::size_t held, const unsigned 
 
 }  // namespace
 
+bool match_stripped_keeps_text(const char* pattern) {
+  const std::size_t pattern_length = std::strlen(pattern);
+  return pattern_length > 0 && std::memchr(pattern + 1, ',', pattern_length - 1) == nullptr &&
+         std::memchr(pattern, '-', pattern_length) == nullptr;
+}
+
 int16_t match_stripped(char* text, const char* limit, const char* pattern) {
   const std::size_t pattern_length = std::strlen(pattern);
-  const bool one_term = pattern_length > 0 &&
-                        std::memchr(pattern + 1, ',', pattern_length - 1) == nullptr &&
-                        std::memchr(pattern, '-', pattern_length) == nullptr;
-  if (!one_term) {
+  if (!match_stripped_keeps_text(pattern)) {
     strip_blanks(text, text);
     return match_pattern(text, pattern);
   }

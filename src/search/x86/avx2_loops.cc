@@ -12,6 +12,7 @@ namespace {
 
 struct Avx2 {
   using R = __m256i;
+  using M = __m256i;
   static constexpr std::size_t kBytes = 32;
   static R load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const R*>(p));
@@ -20,6 +21,9 @@ struct Avx2 {
   static R eq(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
   static R and_(R a, R b) { return _mm256_and_si256(a, b); }
   static R or_(R a, R b) { return _mm256_or_si256(a, b); }
+  static R all() { return _mm256_set1_epi8(-1); }
+  static M at_most(R a, R b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
+  static R none() { return _mm256_setzero_si256(); }
   static uint64_t mask(R a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
 };
 

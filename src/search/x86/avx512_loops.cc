@@ -1,5 +1,6 @@
-// The 64-byte block loop of the fold engine: AVX-512 F, BW, VBMI and VBMI2 with BMI1/2 and
-// POPCNT. Built with those flags; called only where the processor has them all.
+// The 64-byte loops: the scans in mask registers, and the block loop of the fold engine.
+// AVX-512 F, BW, VBMI and VBMI2 with BMI1/2 and POPCNT; built with those flags and called
+// only where the processor has them all.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -7,10 +8,28 @@
 
 #include "search/fold_step.h"
 #include "search/fold_vector.h"
+#include "search/scan_conditions.h"
+#include "search/x86/scan_shape.h"
 #include "search/x86/x86_loops.h"
 
 namespace veldor::x86 {
 namespace {
+
+// Compares give masks, one bit a byte, straight away.
+struct Avx512 {
+  using R = __m512i;
+  using M = __mmask64;
+  static constexpr std::size_t kBytes = 64;
+  static R load(const unsigned char* p) { return _mm512_loadu_si512(p); }
+  static R set1(unsigned char c) { return _mm512_set1_epi8(static_cast<char>(c)); }
+  static M eq(R a, R b) { return _mm512_cmpeq_epi8_mask(a, b); }
+  static M at_most(R a, R b) { return _mm512_cmple_epu8_mask(a, b); }
+  static M and_(M a, M b) { return a & b; }
+  static M or_(M a, M b) { return a | b; }
+  static M all() { return ~M{0}; }
+  static M none() { return 0; }
+  static uint64_t mask(M m) { return m; }
+};
 
 // The second bytes of pairs in a block that begins with a character, given its lead
 // bytes (see the block loop).
@@ -205,5 +224,23 @@ FoldPositions fold_blocks_avx512(const FoldVectorTables& t, const FoldLookups& l
 }
 
 #undef VELDOR_LOOKUP256
+
+std::size_t find_pair_avx512(const unsigned char* text, std::size_t from, std::size_t stop,
+                             unsigned char first, unsigned char last, std::size_t span) {
+  const BlockHit hit = find_pair_blocks<Avx512>(text, from, stop, first, last, span);
+  return hit.found ? hit.at : find_pair_bytes(text, hit.at, stop, first, last, span);
+}
+
+std::size_t find_stripped_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
+                                 unsigned char first, unsigned char second, bool two) {
+  const BlockHit hit = find_stripped_blocks<Avx512>(text, from, limit, first, second, two);
+  return hit.found ? hit.at : find_stripped_bytes(text, hit.at, first, second, two);
+}
+
+std::size_t find_probe_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const ProbeTerms& terms) {
+  const BlockHit hit = find_probe_blocks<Avx512>(text, from, limit, terms);
+  return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
+}
 
 }  // namespace veldor::x86

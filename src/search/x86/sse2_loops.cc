@@ -12,12 +12,16 @@ namespace {
 
 struct Sse2 {
   using R = __m128i;
+  using M = __m128i;
   static constexpr std::size_t kBytes = 16;
   static R load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
   static R set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
   static R eq(R a, R b) { return _mm_cmpeq_epi8(a, b); }
   static R and_(R a, R b) { return _mm_and_si128(a, b); }
   static R or_(R a, R b) { return _mm_or_si128(a, b); }
+  static R all() { return _mm_set1_epi8(-1); }
+  static M at_most(R a, R b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+  static R none() { return _mm_setzero_si128(); }
   static uint64_t mask(R a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
 };
 

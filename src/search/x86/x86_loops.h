@@ -28,6 +28,12 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
                             const ProbeTerms& terms);
 
 // AVX-512 F, BW, VBMI, VBMI2 with BMI1/2 and POPCNT (avx512_loops.cc).
+std::size_t find_pair_avx512(const unsigned char* text, std::size_t from, std::size_t stop,
+                             unsigned char first, unsigned char last, std::size_t span);
+std::size_t find_stripped_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
+                                 unsigned char first, unsigned char second, bool two);
+std::size_t find_probe_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const ProbeTerms& terms);
 FoldPositions fold_blocks_avx512(const FoldVectorTables& tables, const FoldLookups& lookups,
                                  const unsigned char* s, unsigned char* d);
 
