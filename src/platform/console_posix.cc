@@ -95,7 +95,9 @@ class PosixConsole : public Console {
   PosixConsole()
       : input_tty_(isatty(0) == 1),
         output_tty_(isatty(1) == 1),
-        utf8_locale_(locale_is_utf8()),
+        // The locale matters only for a terminal; without one it is not looked up (which
+        // reads the locale files).
+        utf8_locale_((input_tty_ || output_tty_) && locale_is_utf8()),
         decoder_(input_tty_ && utf8_locale_, -1) {
     terminal::install_signal_handlers();
     if (input_tty_) {

@@ -31,8 +31,8 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
       continue;
     }
     copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
-    fold_for_match(line, line);
-    if (match_pattern(line, criterion) == 0) return false;
+    const char* folded_end = fold_for_match_end(line, line);
+    if (match_pattern(line, static_cast<size_t>(folded_end - line), criterion) == 0) return false;
   }
   return true;
 }
