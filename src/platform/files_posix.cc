@@ -60,7 +60,11 @@ IoResult write_all(const void* buffer, size_t size, WriteOnce write_once) {
 
 class PosixFiles : public Files {
  public:
-  std::vector<std::string> list_dir(const std::string& dir) override {
+  // Through the listing kept for the case-blind look-ups: the start-up's count of the
+  // data files then serves the first look-ups too.
+  std::vector<std::string> list_dir(const std::string& dir) override { return listing(dir); }
+
+  std::vector<std::string> read_dir(const std::string& dir) {
     std::vector<std::string> names;
     Handle fd = open_high(dir_or_dot(dir), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return names;
@@ -208,7 +212,7 @@ class PosixFiles : public Files {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    listing_.names = list_dir(dir);
+    listing_.names = read_dir(dir);
     listing_.dir = dir;
     listing_.device = st.st_dev;
     listing_.inode = st.st_ino;

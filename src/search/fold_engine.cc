@@ -1,6 +1,7 @@
 // Builds the direct lookups of a fold table and runs the folding loop over them.
 #include "search/fold_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace veldor {
@@ -27,16 +28,15 @@ std::size_t field_length(const unsigned char* field, std::size_t width) {
 
 }  // namespace
 
-uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, unsigned c2,
-                               int length) {
-  if (candidates.empty()) return output(c, c2, static_cast<unsigned>(length));  // unchanged
-  const Row& only = candidates.front();
-  if (candidates.size() == 1 && only.key_length == length)
+uint32_t FoldEngine::entry_for(const Row* candidates, std::size_t count, unsigned c,
+                               unsigned c2, int length) {
+  if (count == 0) return output(c, c2, static_cast<unsigned>(length));  // unchanged
+  const Row& only = candidates[0];
+  if (count == 1 && only.key_length == length)
     return output(only.replacement[0], only.replacement[1], only.replacement_length);
   const auto first = static_cast<uint32_t>(rows_.size());
-  rows_.insert(rows_.end(), candidates.begin(), candidates.end());
-  return first | static_cast<uint32_t>(candidates.size()) << 16 |
-         static_cast<uint32_t>(length) << 24;
+  rows_.insert(rows_.end(), candidates, candidates + count);
+  return first | static_cast<uint32_t>(count) << 16 | static_cast<uint32_t>(length) << 24;
 }
 
 FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
@@ -75,7 +75,7 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
     } else if (fold_group(static_cast<unsigned char>(c)) < 0) {
       singles_[c] = output(c, 0, 1);  // 0x2F-0x5A: copied without lookup
     } else {
-      singles_[c] = entry_for(by_first[c], c, 0, 1);
+      singles_[c] = entry_for(by_first[c].data(), by_first[c].size(), c, 0, 1);
     }
   }
   // The rows a two-byte character can match: those of its lead byte's bucket whose key
@@ -87,15 +87,20 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
     const std::vector<Row>& bucket = by_first[c];
     row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself
     for (unsigned c2 = 1; c2 < 256; ++c2) row[c2] = output(c, c2, 2);  // no candidates
-    // Only the second bytes that some key of the bucket goes on with have candidates;
-    // each is filled once, when its first row comes up.
-    for (const Row& first : bucket) {
-      if (first.key_length < 2 || row[first.key[1]] != output(c, first.key[1], 2)) continue;
-      const unsigned c2 = first.key[1];
-      candidates.clear();
-      for (const Row& r : bucket)
-        if (r.key_length >= 2 && r.key[1] == c2) candidates.push_back(r);
-      row[c2] = entry_for(candidates, c, c2, 2);
+    // Only the second bytes that some key of the bucket goes on with have candidates:
+    // the bucket's keys of two bytes or more, grouped by their second byte (a stable
+    // sort keeps each group in stored order).
+    candidates.clear();
+    for (const Row& r : bucket)
+      if (r.key_length >= 2) candidates.push_back(r);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Row& a, const Row& b) { return a.key[1] < b.key[1]; });
+    for (std::size_t i = 0; i < candidates.size();) {
+      const unsigned c2 = candidates[i].key[1];
+      std::size_t end = i;
+      while (end < candidates.size() && candidates[end].key[1] == c2) ++end;
+      row[c2] = entry_for(candidates.data() + i, end - i, c, c2, 2);
+      i = end;
     }
   }
   if (loop != FoldLoop::kScalar && loop_set_available(set) &&
@@ -192,9 +197,11 @@ unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d
   }
 }
 
-// Never destroyed, so that code running during exit can still fold.
+// Never destroyed, so that code running during exit can still fold. The display table
+// narrows typed answers and result-list columns, shorter than the block loop's texts, so
+// its engine does without the block tables (built at every start otherwise).
 const FoldEngine& display_fold_engine() {
-  static const FoldEngine* const engine = new FoldEngine(kDisplayFoldTable);
+  static const FoldEngine* const engine = new FoldEngine(kDisplayFoldTable, FoldLoop::kScalar);
   return *engine;
 }
 

@@ -39,7 +39,8 @@ class FoldEngine {
   using Row = FoldRow;
   using Positions = FoldPositions;
 
-  uint32_t entry_for(const std::vector<Row>& candidates, unsigned c, unsigned c2, int length);
+  uint32_t entry_for(const Row* candidates, std::size_t count, unsigned c, unsigned c2,
+                     int length);
   // Taken and given by value, so that the loop keeps both positions in registers.
   Positions slow_step(uint32_t entry, const unsigned char* s, unsigned char* d) const;
   unsigned char* apply_scalar(const unsigned char* s, unsigned char* d) const;

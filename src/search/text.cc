@@ -36,22 +36,31 @@ bool read_number(const char* p, const char* stop, uint16_t& value) {
 }
 
 // Candidates are the positions where the term's first and last bytes both stand, found
-// by the chosen loops; each is then compared in full.
-bool contains(const char* text, std::size_t text_length, const char* term,
-              std::size_t term_length) {
-  if (term_length == 0 || text_length < term_length) return false;
-  if (term_length == 1) return std::memchr(text, term[0], text_length) != nullptr;
+// by the chosen loops (in a short text, such as a field or an index line, byte by byte,
+// which costs less than setting the loops up); each is then compared in full.
+template <typename Find>
+bool contains_with(Find find, const char* text, std::size_t text_length, const char* term,
+                   std::size_t term_length) {
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   const std::size_t last = term_length - 1;
   const std::size_t stop = text_length - last;
-  const SearchLoops& loops = search_loops();
   const auto first_byte = static_cast<unsigned char>(term[0]);
   const auto last_byte = static_cast<unsigned char>(term[last]);
   for (std::size_t at = 0;; ++at) {
-    at = loops.find_pair(t, at, stop, first_byte, last_byte, last);
+    at = find(t, at, stop, first_byte, last_byte, last);
     if (at >= stop) return false;
     if (std::memcmp(text + at + 1, term + 1, last - 1) == 0) return true;
   }
+}
+
+bool contains(const char* text, std::size_t text_length, const char* term,
+              std::size_t term_length) {
+  constexpr std::size_t kShortText = 64;
+  if (term_length == 0 || text_length < term_length) return false;
+  if (term_length == 1) return std::memchr(text, term[0], text_length) != nullptr;
+  if (text_length < kShortText)
+    return contains_with(find_pair_bytes, text, text_length, term, term_length);
+  return contains_with(search_loops().find_pair, text, text_length, term, term_length);
 }
 
 // The criterion read as a range low-high and tested against the number that begins text.

@@ -2,6 +2,7 @@
 #include "store/catalogue.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -49,16 +50,46 @@ bool holds(std::string_view text, std::string_view word) {
   return false;
 }
 
-void count_upper_cased(std::string_view upper_name, uint16_t counts[kDatabaseCount + 1]) {
-  static const std::array<std::string_view, kDatabaseCount + 1> prefixes = [] {
-    std::array<std::string_view, kDatabaseCount + 1> views{};
-    for (int id = 1; id <= kDatabaseCount; ++id) views[id] = kDatabaseTable[id].prefix;
-    return views;
-  }();
-  for (int id = 1; id <= kDatabaseCount; ++id) {
-    if (holds(upper_name, prefixes[id])) {
-      counts[id] = static_cast<uint16_t>(counts[id] + kRecordsPerFile);
+// The prefixes, and each as one 32-bit word when they are all four bytes long (as the
+// table's are), so that every place of a name is compared with all of them at once.
+struct Prefixes {
+  std::array<std::string_view, kDatabaseCount + 1> views{};
+  std::array<uint32_t, kDatabaseCount + 1> words{};
+  bool all_four = true;
+};
+
+uint32_t word_at(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+const Prefixes& prefixes() {
+  static const Prefixes table = [] {
+    Prefixes t;
+    for (int id = 1; id <= kDatabaseCount; ++id) {
+      t.views[id] = kDatabaseTable[id].prefix;
+      t.all_four = t.all_four && t.views[id].size() == sizeof(uint32_t);
+      if (t.all_four) t.words[id] = word_at(t.views[id].data());
     }
+    return t;
+  }();
+  return table;
+}
+
+void count_upper_cased(std::string_view upper_name, uint16_t counts[kDatabaseCount + 1]) {
+  const Prefixes& p = prefixes();
+  bool found[kDatabaseCount + 1] = {};
+  if (p.all_four) {
+    for (std::size_t at = 0; at + sizeof(uint32_t) <= upper_name.size(); ++at) {
+      const uint32_t w = word_at(upper_name.data() + at);
+      for (int id = 1; id <= kDatabaseCount; ++id) found[id] = found[id] || w == p.words[id];
+    }
+  } else {
+    for (int id = 1; id <= kDatabaseCount; ++id) found[id] = holds(upper_name, p.views[id]);
+  }
+  for (int id = 1; id <= kDatabaseCount; ++id) {
+    if (found[id]) counts[id] = static_cast<uint16_t>(counts[id] + kRecordsPerFile);
   }
 }
 
