@@ -66,7 +66,7 @@ void search_file(Session& s, int number, bool loose, SpellingFilter& filter) {
     }
     if (matched != 0) {
       if (!keyed) key = sort_key_as_read(s, record, last, saved);
-      store_hit(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);
+      store_hit_for_later(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);
     }
   }
   if (h != kNoHandle) s.files.close(h);
@@ -99,6 +99,7 @@ void comment_search(Session& s) {
     search_file(s, f, loose, filter);
     put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));
   }
+  finish_hits(s);  // in key order, as they would have been stored one by one
   put_screen(s, "\n");
 
   s.hits.position = 1;

@@ -39,6 +39,10 @@ uint32_t FoldEngine::entry_for(const Row* candidates, std::size_t count, unsigne
   return first | static_cast<uint32_t>(count) << 16 | static_cast<uint32_t>(length) << 24;
 }
 
+// The loop set is asked for only when the engine may use it.
+FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
+    : FoldEngine(table, loop, loop == FoldLoop::kScalar ? LoopSet::kPortable : chosen_loop_set()) {}
+
 FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
     : pairs_(new uint32_t[256 * 256]),
       // The block loop costs some loading of tables first, so short texts (fields, typed

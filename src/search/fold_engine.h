@@ -22,9 +22,9 @@ enum class FoldLoop {
 
 class FoldEngine {
  public:
-  // The block loop is the one of `set` (none in some sets).
-  explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest,
-                      LoopSet set = chosen_loop_set());
+  // The block loop is the one of the chosen loop set, or of `set` (none in some sets).
+  explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest);
+  FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set);
 
   // REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src. Allocates nothing.
   // Returns where it put the terminator.

@@ -48,8 +48,8 @@ struct SearchLoops {
   // REQUIRES: text[0 .. stop + span) may be read.
   std::size_t (*find_pair)(const unsigned char* text, std::size_t from, std::size_t stop,
                            unsigned char first, unsigned char last, std::size_t span);
-  // text[p] is 0, or text[p] == first and (one byte only, or text[p + 1] is `second` or a
-  // byte that may begin what strip_blanks drops: up to the blank (0x20) or 0x81).
+  // text[p] is 0, or text[p] == first and (one byte only, or text[p + 1] is `second` or
+  // may begin what strip_blanks drops: a byte up to the blank (0x20), or 0x81 0x40).
   // REQUIRES: text[limit] == 0 and text[0 .. limit] may be read.
   std::size_t (*find_stripped)(const unsigned char* text, std::size_t from, std::size_t limit,
                                unsigned char first, unsigned char second, bool two);

@@ -145,4 +145,16 @@ void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
   }
 }
 
+void store_hit_for_later(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
+  if (sort_key_line(s.database_id) < 0) {
+    append_hit(s.hits, file_number, slot);
+  } else {
+    append_keyed_hit(s.hits, file_number, slot, key);
+  }
+}
+
+void finish_hits(Session& s) {
+  if (sort_key_line(s.database_id) >= 0) sort_hits_by_key(s.hits);
+}
+
 }  // namespace veldor

@@ -18,14 +18,17 @@ inline bool pair_at(const unsigned char* text, std::size_t p, unsigned char firs
   return text[p] == first && text[p + span] == last;
 }
 
-// A byte that may begin what strip_blanks drops: a blank, CR or LF (or any other byte up
-// to the blank, which is one compare less for the block loops), or 0x81 (of 0x81 0x40).
-inline bool may_begin_dropped(unsigned char c) { return c <= ' ' || c == 0x81; }
+// Whether what strip_blanks drops may begin at text[p]: a blank, CR or LF (or any other
+// byte up to the blank, which is one compare less for the block loops), or the pair 0x81
+// 0x40. text[p + 1] is read only after a 0x81, which is no terminator.
+inline bool may_begin_dropped(const unsigned char* text, std::size_t p) {
+  return text[p] <= ' ' || (text[p] == 0x81 && text[p + 1] == 0x40);
+}
 
 inline bool stripped_at(const unsigned char* text, std::size_t p, unsigned char first,
                         unsigned char second, bool two) {
-  return text[p] == 0 ||
-         (text[p] == first && (!two || text[p + 1] == second || may_begin_dropped(text[p + 1])));
+  return text[p] == 0 || (text[p] == first && (!two || text[p + 1] == second ||
+                                               may_begin_dropped(text, p + 1)));
 }
 
 inline bool probe_at(const unsigned char* text, std::size_t p, const ProbeTerms& terms) {

@@ -51,7 +51,7 @@ inline BlockHit find_pair_blocks(const unsigned char* text, std::size_t from, st
   });
 }
 
-// The blocks end where a block and the byte behind it would pass text[limit].
+// The blocks end where a block and the two bytes behind it would pass text[limit].
 template <class V>
 inline BlockHit find_stripped_blocks(const unsigned char* text, std::size_t from,
                                      std::size_t limit, unsigned char first, unsigned char second,
@@ -61,12 +61,15 @@ inline BlockHit find_stripped_blocks(const unsigned char* text, std::size_t from
   const typename V::R zero = V::set1(0);
   const typename V::R blank = V::set1(' ');
   const typename V::R lead = V::set1(0x81);
+  const typename V::R trail = V::set1(0x40);
   const typename V::M any = two ? V::none() : V::all();
-  return first_in_blocks<V>(from, limit, [&](std::size_t at) {
+  return first_in_blocks<V>(from, limit == 0 ? 0 : limit - 1, [&](std::size_t at) {
     const typename V::R v = V::load(text + at);
     const typename V::R n = V::load(text + at + 1);
+    const typename V::R n2 = V::load(text + at + 2);
     const typename V::M next_ok =
-        V::or_(V::or_(V::eq(n, s), V::at_most(n, blank)), V::or_(V::eq(n, lead), any));
+        V::or_(V::or_(V::eq(n, s), V::at_most(n, blank)),
+               V::or_(V::and_(V::eq(n, lead), V::eq(n2, trail)), any));
     return V::mask(V::or_(V::and_(V::eq(v, f), next_ok), V::eq(v, zero)));
   });
 }
