@@ -27,9 +27,9 @@ uint16_t sort_key_as_read(Session& s, const RecordSpan& record, char* last, char
 // loose search first looks at the raw record with the spelling filter (chosen on the
 // first window it sees) and folds only the records that it cannot tell. The sort key is
 // read only for a hit, or before the text is changed.
-void search_file(Session& s, int number, bool loose, SpellingFilter& filter) {
-  const std::string name = data_file_name(s.database().prefix, number);
-  const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
+void search_file(Session& s, int number, const std::string& path, bool loose,
+                 SpellingFilter& filter) {
+  const Handle h = s.files.open_read(path);
   SearchCursor c;
   int32_t* offsets = s.data.offsets;
   read_first_window(s, h, c, offsets);
@@ -95,8 +95,9 @@ void comment_search(Session& s) {
   clear_hits(s.hits, s.largest_count);
   SpellingFilter filter(kMatchFoldTable, match_fold_engine(), keyword);
   for (int f = 0; f <= kLastFileNumber; ++f) {
-    if (!data_file_exists(s, f)) continue;
-    search_file(s, f, loose, filter);
+    const std::optional<std::string> path = data_file_path(s, f);
+    if (!path) continue;
+    search_file(s, f, *path, loose, filter);
     put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));
   }
   finish_hits(s);  // in key order, as they would have been stored one by one

@@ -45,9 +45,9 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
 
 FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
     : pairs_(new uint32_t[256 * 256]),
-      // The block loop costs some loading of tables first, so short texts (fields, typed
-      // keys) go straight to the scalar loop.
-      block_minimum_(loop == FoldLoop::kBlocks ? 64 : 192) {
+      // The block loop costs some loading of tables first, so the first bytes of a text
+      // go through the scalar loop (but for the tests' choice of the block loop at once).
+      block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192) {
   for (unsigned c = 0; c < 256; ++c) lead_[c] = lead_index(c) < kLeadBytes;
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
@@ -124,15 +124,26 @@ FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char*
 char* FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
-  if (blocks_ != nullptr && strnlen(src, block_minimum_) == block_minimum_) {
+  if (blocks_ != nullptr) {
+    // The first bytes go through the scalar loop, which ends most texts (fields, typed
+    // keys) before the block loop's tables would be loaded.
+    if (block_minimum_ > 0) {
+      const Positions head = apply_scalar<true>(s, d, block_minimum_);
+      if (*head.s == 0) return reinterpret_cast<char*>(head.d);
+      s = head.s;
+      d = head.d;
+    }
     const FoldPositions next = blocks_(*vector_, lookups(), s, d);
     s = next.s;
     d = next.d;
   }
-  return reinterpret_cast<char*>(apply_scalar(s, d));
+  return reinterpret_cast<char*>(apply_scalar<false>(s, d, 0).d);
 }
 
-unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d) const {
+template <bool kBounded>
+FoldEngine::Positions FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d,
+                                               std::size_t budget) const {
+  const unsigned char* const start = s;
   const uint32_t* const singles = singles_;
   const uint32_t* const pairs = pairs_.get();
   const bool* const lead = lead_;
@@ -142,6 +153,10 @@ unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d
   // test and d advances by their number: d never passes s, and a byte is stored only
   // where the source has been read already, so dest may be src.
   for (;;) {
+    if constexpr (kBounded) {
+      // At a character start; the terminator is left to the loop, which writes it.
+      if (static_cast<std::size_t>(s - start) >= budget && s[0] != 0) return {s, d};
+    }
     const unsigned c = s[0];
     if (lead[c]) {
       const uint32_t e = pairs[c << 8 | s[1]];  // s[1] is at most the terminator
@@ -175,7 +190,7 @@ unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d
       if (e & kSlowBits) [[unlikely]] {
         if (c == 0) {
           *d = 0;
-          return d;
+          return {s, d};
         }
         const Positions next = slow_step(e, s, d);
         s = next.s;

@@ -17,7 +17,7 @@ namespace veldor {
 enum class FoldLoop {
   kBest,    // the block loop of its loop set for long texts, where the set has one
   kScalar,  // the scalar loop only
-  kBlocks,  // the block loop wherever 64 bytes lie ahead (tests drive it with short texts)
+  kBlocks,  // the block loop from the start, wherever 64 bytes lie ahead (for the tests)
 };
 
 class FoldEngine {
@@ -43,7 +43,10 @@ class FoldEngine {
                      int length);
   // Taken and given by value, so that the loop keeps both positions in registers.
   Positions slow_step(uint32_t entry, const unsigned char* s, unsigned char* d) const;
-  unsigned char* apply_scalar(const unsigned char* s, unsigned char* d) const;
+  // To the terminator, which it writes (then s is left at it); bounded, it stops instead
+  // at the first character start `budget` bytes or more in.
+  template <bool kBounded>
+  Positions apply_scalar(const unsigned char* s, unsigned char* d, std::size_t budget) const;
 
   uint32_t singles_[256];              // one-byte characters, by byte
   bool lead_[256];                     // whether a byte begins a two-byte character
@@ -53,7 +56,7 @@ class FoldEngine {
   std::vector<Row> rows_;              // candidates of the slow path, in stored order
   std::unique_ptr<FoldVectorTables> vector_;  // the block loop's tables, when it has one
   decltype(SearchLoops::fold_blocks) blocks_ = nullptr;  // null: the scalar loop only
-  std::size_t block_minimum_;  // texts this long or longer go to the block loop
+  std::size_t block_minimum_;  // bytes the scalar loop takes before the block loop
 };
 
 // The engines of the two tables, built on first use.

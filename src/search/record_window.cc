@@ -52,11 +52,12 @@ void set_window(SearchCursor& c, int first, int last, int32_t base) {
 
 // For each slot, the smallest offset of the file above its own, the offsets read as
 // unsigned 32-bit numbers (so that -1 and other negative ones come last): the offsets
-// sorted once, then each slot's successor among them.
+// sorted once (a valid header has them in order already), then each slot's successor
+// among them.
 void find_next_starts(const int32_t* offsets, uint32_t* next) {
   uint32_t sorted[kSlots];
   for (int i = 0; i < kSlots; ++i) sorted[i] = static_cast<uint32_t>(offsets[i]);
-  std::sort(sorted, sorted + kSlots);
+  if (!std::is_sorted(sorted, sorted + kSlots)) std::sort(sorted, sorted + kSlots);
   for (int i = 0; i < kSlots; ++i) {
     const uint32_t* above =
         std::upper_bound(sorted, sorted + kSlots, static_cast<uint32_t>(offsets[i]));
