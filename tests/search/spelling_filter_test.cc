@@ -2,12 +2,15 @@
 // be what match_pattern says of the record folded by the literal group scan. Random texts
 // of every kind of character (keys and their first characters, blanks, line ends, runs
 // of lead bytes, lone lead bytes, zero bytes), keywords cut from them and made up, with
-// every loop set; then the sample records of the program.
+// every loop set; then the records of the program's sample databases.
 #include "search/spelling_filter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,68 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// The records of the sample databases as the keyword search sees them (lines ending in
+// CR LF, the last line end's LF replaced by the end of the text), in Shift-JIS.
+std::vector<std::string> sample_records(const std::string& source_dir) {
+  std::vector<std::string> records;
+  for (const char* name : {"movies-0", "movies-3", "music-0", "books-0", "places-0", "cooking-0",
+                           "trivia-0"}) {
+    std::ifstream in(source_dir + "/data/" + name + ".txt");
+    std::string line, record;
+    while (std::getline(in, line)) {
+      std::string bytes;
+      if (!utf8_to_sjis(line, bytes)) bytes = line;
+      record += bytes + "\r\n";
+      if (line == "--") {
+        record.pop_back();
+        records.push_back(record);
+        record.clear();
+      }
+    }
+  }
+  return records;
+}
+
+TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnTheSampleRecords) {
+  const char* source = std::getenv("VELDOR_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
+  const std::vector<std::string> records = sample_records(source);
+  ASSERT_GT(records.size(), 500u);
+  std::vector<std::string> folded;
+  std::string sample;
+  for (const std::string& r : records) {
+    folded.push_back(fold_literally(r));
+    if (sample.size() < 50000) sample += r;
+  }
+  const FoldEngine engine(kMatchFoldTable, FoldLoop::kScalar);
+  std::mt19937 random(20261221);
+  Tally tally;
+  for (int k = 0; k < 60; ++k) {
+    // A piece of a record, so that keywords are what the data holds (and other spellings
+    // of it fold alike).
+    const std::string& from = records[random() % records.size()];
+    const std::size_t at = random() % from.size();
+    const std::string keyword = fold_literally(from.substr(at, 2 + random() % 12));
+    if (keyword.empty()) continue;
+    SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+    filter.choose(sample.c_str(), sample.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const int16_t want = match_pattern(folded[i].c_str(), keyword.c_str());
+      const RecordTest told = tell(filter, records[i]);
+      if (told == RecordTest::kFold) {
+        ++tally.folded;
+        continue;
+      }
+      ++tally.decided;
+      tally.matched += want;
+      ASSERT_EQ(told == RecordTest::kMatch ? 1 : 0, want)
+          << "record " << i << ", keyword " << ::testing::PrintToString(keyword);
+    }
+  }
+  EXPECT_GT(tally.decided, tally.folded);
+  EXPECT_GT(tally.matched, 400);
 }
 
 }  // namespace
