@@ -34,6 +34,11 @@ bool data_file_exists(Session& s, int n) {
   return s.files.regular_exists(s.data_dir, data_file_name(s.database().prefix, n));
 }
 
+std::optional<std::string> data_file_path(Session& s, int n) {
+  if (s.database_id < 1 || s.database_id > kDatabaseCount) return std::nullopt;
+  return s.files.find_regular(s.data_dir, data_file_name(s.database().prefix, n));
+}
+
 void open_data_file(Session& s, int n) {
   DataFileState& d = s.data;
   if (d.open_number == static_cast<uint8_t>(n + 1)) return;

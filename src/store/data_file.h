@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -42,6 +43,8 @@ struct DataFileState {
 
 // True when data file n of the current database exists as a regular file.
 bool data_file_exists(Session& s, int n);
+// Its path then (as Files::resolve gives it), found with the same one look-up.
+std::optional<std::string> data_file_path(Session& s, int n);
 
 // Makes data file n of the current database the open one (nothing happens when it
 // already is); reads and parses its header.
