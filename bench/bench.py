@@ -25,7 +25,7 @@ import tempfile
 
 import cases
 
-RSS_LIMIT_KB = 8 * 1024
+RSS_LIMIT_KB = 4 * 1024
 # Peak RSS moves by a few hundred KB from run to run (which shared pages get touched); the
 # median of a few runs is taken, and "the same at 10 and 100 files" allows that much.
 RSS_RUNS = 3
@@ -43,9 +43,11 @@ class Cmd:
     """One timed command. Ours reads keys from a file; a peer is a shell command line."""
 
     def __init__(self, label, shell, ours=False, prepare=None, expect=None, data=None,
-                 argv=None, keys=None):
+                 argv=None, keys=None, loops=None, env=None):
         self.label = label
         self.shell = shell
+        self.loops = loops        # ours: the loop set it runs (VELDOR_LOOPS or as chosen)
+        self.env = env            # ours: the environment variables set for it
         self.argv = argv          # ours: the program and its arguments
         self.keys = keys          # ours: the file of keys on standard input
         self.ours = ours
@@ -85,9 +87,29 @@ class Bench:
         self.full = os.path.join(self.root, 'full')
         self.work = os.path.join(self.root, 'work')
         self.keys = os.path.join(self.root, 'keys')
+        self.helper = os.path.join(self.build, 'bench-helper')
         self.notes = []
         self.groups = []
-        self.micro = None
+        self.micro = {}           # text_bench throughput by loop set
+        self.literal = {}         # hit counts by the literal algorithm, by keyword tag
+        # The loop sets every case of ours is measured with: as the program chooses them,
+        # and, where that is the AVX-512 set, with the wider loops switched off.
+        self.chosen = self.loop_set({})
+        self.kinds = [self.chosen]
+        if self.chosen == 'avx512' and self.loop_set({'VELDOR_LOOPS': 'avx2'}) == 'avx2':
+            self.kinds.append('avx2')
+
+    def loop_set(self, env):
+        """The loop set the program chooses under env (bench-helper asks the dispatcher)."""
+        try:
+            out = subprocess.run([self.helper, 'loops'], capture_output=True, text=True,
+                                 env=dict(os.environ, **env), timeout=60)
+        except OSError:
+            return 'unknown'
+        return out.stdout.strip() or 'unknown'
+
+    def label_for(self, label, kind):
+        return label if kind == self.chosen else '%s [%s]' % (label, kind)
 
     # ---- preparation (untimed) ----------------------------------------------------
 
@@ -112,12 +134,20 @@ class Bench:
             f.write(sjis(text))
         return path
 
-    def ours(self, label, keys_name, keys_text, data, expect=None, prepare=None):
+    def ours(self, label, keys_name, keys_text, data, expect=None, prepare=None, kind=None):
+        """Our program on one loop set (as chosen when kind is None)."""
+        kind = kind or self.chosen
         keys = self.key_file(keys_name, keys_text)
-        shell = '%s -P%s/ < %s > /dev/null' % (shlex.quote(self.veldor), shlex.quote(data),
-                                               shlex.quote(keys))
-        return Cmd(label, shell, ours=True, prepare=prepare, expect=expect, data=data,
-                   argv=[self.veldor, '-P' + data + '/'], keys=keys)
+        env = {} if kind == self.chosen else {'VELDOR_LOOPS': kind}
+        shell = '%s%s -P%s/ < %s > /dev/null' % (
+            ''.join('%s=%s ' % item for item in env.items()), shlex.quote(self.veldor),
+            shlex.quote(data), shlex.quote(keys))
+        return Cmd(self.label_for(label, kind), shell, ours=True, prepare=prepare, expect=expect,
+                   data=data, argv=[self.veldor, '-P' + data + '/'], keys=keys, loops=kind, env=env)
+
+    def ours_each(self, *args, **kwargs):
+        """The same case of ours on every loop set measured."""
+        return [self.ours(*args, kind=kind, **kwargs) for kind in self.kinds]
 
     def movie_files(self, data):
         return shlex.quote(data) + '/MOVI00[0-9][0-9].VLD'
@@ -202,21 +232,14 @@ class Bench:
         all_prefixes = ('MOVI', 'MUS_', 'BOOK', 'TAMB', 'COOK', 'ZATU')
         full = self.full
         files = self.movie_files(full)
-        kw, aw, ew = cases.KATAKANA_WORD, cases.ASCII_WORD, cases.EXACT_ASCII_WORD
+        kw = cases.KATAKANA_WORD
         rg = 'rg -E shift_jis -i -c %s ' + files
         search_line = sjis('全件検索中')
         seq_line = sjis('通常検索中')
         index_line = sjis('INDEX 検索中')
+        quit_line = sjis('よろしいですか')
 
-        # 1. loose keyword search against ripgrep
-        for tag, word in (('katakana', kw), ('ascii', aw)):
-            self.groups.append(Group('1. loose keyword search, %s word "%s"' % (tag, word), [
-                self.ours('veldor loose %s' % tag, 'loose-' + tag, cases.keyword_search(word, True),
-                          full, expect=search_line),
-                Cmd('rg %s' % tag, rg % shlex.quote(word)),
-            ]))
-
-        # 2. exact keyword search against grep of the same bytes and the grep floor
+        # The grep floor: grep of a string that occurs nowhere, the cost of reading the files.
         absent = self.absent_word()
         floor_cmds = []
         if absent is None:
@@ -224,28 +247,35 @@ class Bench:
         else:
             floor = self.pattern_file('absent', absent)
             floor_cmds = [Cmd('grep floor', 'LC_ALL=C grep -c -F -f %s %s' % (floor, files))]
-        for tag, word in (('katakana', kw), ('ascii', ew)):
-            pat = self.pattern_file('exact-' + tag, word)
-            self.groups.append(Group('2. exact keyword search, %s word "%s"' % (tag, word), [
-                self.ours('veldor exact %s' % tag, 'exact-' + tag, cases.keyword_search(word, False),
-                          full, expect=search_line),
-                Cmd('grep %s' % tag, 'LC_ALL=C grep -c -F -f %s %s' % (pat, files)),
-            ] + floor_cmds))
 
-        # 3. sequential field searches, beside our own loose keyword search
-        self.groups.append(Group('3. sequential field search (no index files)', [
-            self.ours('veldor seq title', 'seq-title', cases.title_search(kw), full, expect=seq_line),
-            self.ours('veldor seq 3 criteria', 'seq-three', cases.three_criteria_search(), full,
-                      expect=seq_line),
-            self.ours('veldor seq every year', 'seq-years', cases.year_search(*cases.EVERY_YEAR), full,
-                      expect=seq_line),
-            self.ours('veldor loose katakana', 'loose-katakana', cases.keyword_search(kw, True), full,
-                      expect=search_line),
-            # The fixed part of every search: start-up and quit.
-            self.ours('veldor start-up', 'quit', cases.QUIT, full, expect=sjis('よろしいですか')),
-        ]))
+        # 1. the keyword search, loose and exact, against ripgrep (on every core and on
+        # one), grep of the same bytes and the grep floor, a group for each word
+        for tag, loose_word, exact_word in cases.KEYWORDS:
+            pat = self.pattern_file('exact-' + tag, exact_word)
+            self.literal[tag] = self.literal_count(tag, loose_word, full)
+            self.groups.append(Group('1. keyword search, %s word "%s"' % (tag, loose_word),
+                self.ours_each('veldor loose %s' % tag, 'loose-' + tag,
+                               cases.keyword_search(loose_word, True), full, expect=search_line)
+                + self.ours_each('veldor exact %s' % tag, 'exact-' + tag,
+                                 cases.keyword_search(exact_word, False), full, expect=search_line)
+                + [Cmd('rg %s' % tag, rg % shlex.quote(loose_word)),
+                   Cmd('rg -j1 %s' % tag, (rg % shlex.quote(loose_word)).replace('rg ', 'rg -j1 ', 1)),
+                   Cmd('grep %s' % tag, 'LC_ALL=C grep -c -F -f %s %s' % (pat, files))]
+                + floor_cmds))
 
-        # 4. index searches against sqlite FTS5 trigram
+        # 2. sequential field searches, beside the fixed part of every search (start-up and
+        # quit) and the grep floor
+        self.groups.append(Group('2. sequential field search (no index files)',
+            self.ours_each('veldor seq title', 'seq-title', cases.title_search(kw), full,
+                           expect=seq_line)
+            + self.ours_each('veldor seq 3 criteria', 'seq-three', cases.three_criteria_search(),
+                             full, expect=seq_line)
+            + self.ours_each('veldor seq every year', 'seq-years',
+                             cases.year_search(*cases.EVERY_YEAR), full, expect=seq_line)
+            + self.ours_each('veldor start-up', 'quit', cases.QUIT, full, expect=quit_line)
+            + floor_cmds))
+
+        # 3. index searches against sqlite FTS5 trigram
         indexed = self.link_dir('indexed', all_prefixes)
         if not self.build_indexes(indexed):
             self.notes.append('the index files could not be built; index searches left out')
@@ -254,13 +284,13 @@ class Bench:
             have_sqlite = shutil.which('sqlite3') and self.make_sqlite(db)
             for tag, keys, sql in (('title', cases.title_search(kw), cases.SQL_TITLE),
                                    ('3 criteria', cases.three_criteria_search(), cases.SQL_THREE)):
-                cmds = [self.ours('veldor index %s' % tag, 'idx-' + tag.replace(' ', '-'), keys,
-                                  indexed, expect=index_line)]
+                cmds = self.ours_each('veldor index %s' % tag, 'idx-' + tag.replace(' ', '-'), keys,
+                                      indexed, expect=index_line)
                 if have_sqlite:
                     cmds.append(Cmd('sqlite3 fts5 %s' % tag, 'sqlite3 %s %s' % (db, shlex.quote(sql))))
-                self.groups.append(Group('4. index search, %s' % tag, cmds))
+                self.groups.append(Group('3. index search, %s' % tag, cmds))
 
-        # 5. building every index file, and the rebuild of stale ones
+        # 4. building every index file, and the rebuild of stale ones
         building = self.link_dir('building', all_prefixes)
         rebuild = self.link_dir('rebuild', all_prefixes)
         stale = os.path.join(self.root, 'stale-indexes')
@@ -274,58 +304,55 @@ class Bench:
                     f.write(b'1' + body[body.index(b'\r\n'):])
         remove = 'rm -f %s/MOVIIDX?.VLD' % shlex.quote(building)
         restore = 'cp %s/MOVIIDX?.VLD %s/' % (shlex.quote(stale), shlex.quote(rebuild))
-        self.groups.append(Group('5. index building', [
-            self.ours('veldor build 13 indexes', 'build-all', cases.build_all_indexes(), building,
-                      prepare=remove),
-            self.ours('veldor stale rebuild', 'rebuild', cases.stale_rebuild(), rebuild,
-                      prepare=restore),
-        ]))
+        self.groups.append(Group('4. index building',
+            self.ours_each('veldor build 13 indexes', 'build-all', cases.build_all_indexes(),
+                           building, prepare=remove)
+            + self.ours_each('veldor stale rebuild', 'rebuild', cases.stale_rebuild(), rebuild,
+                             prepare=restore)))
 
-        # 6. start-up to the first prompt and quit with 600 data files
+        # 5. start-up to the first prompt and quit with 600 data files
         count = sum(1 for e in os.listdir(full) if e.upper().endswith('.VLD'))
-        self.groups.append(Group('6. start-up and quit, %d data files' % count, [
-            self.ours('veldor start-up', 'quit', cases.QUIT, full, expect=sjis('よろしいですか')),
-            Cmd('ls -l', 'ls -l %s > /dev/null' % shlex.quote(full)),
-        ]))
+        self.groups.append(Group('5. start-up and quit, %d data files' % count,
+            self.ours_each('veldor start-up', 'quit', cases.QUIT, full, expect=quit_line)
+            + [Cmd('ls -l', 'ls -l %s > /dev/null' % shlex.quote(full))]))
 
-        # 7. read-all newest first, and paging through the result list
-        self.groups.append(Group('7. read-all newest first', [
-            self.ours('veldor read-all', 'read-all', cases.read_newest(), full),
-            self.ours('veldor read-all + %d pages' % cases.PAGES, 'read-all-pages',
-                      cases.read_newest(cases.PAGES), full),
-        ]))
+        # 6. read-all newest first, and paging through the result list
+        self.groups.append(Group('6. read-all newest first',
+            self.ours_each('veldor read-all', 'read-all', cases.read_newest(), full)
+            + self.ours_each('veldor read-all + %d pages' % cases.PAGES, 'read-all-pages',
+                             cases.read_newest(cases.PAGES), full)))
 
-        # 8. scaling: cases 1 and 3 at 10, 30 and 100 movie files, all in one group so that
-        # the sizes alternate like the commands of any other group
+        # 7. scaling: the loose and sequential searches at 10, 30 and 100 movie files, all in
+        # one group so that the sizes alternate like the commands of any other group
         scaled = []
         for n in SCALES:
             d = self.link_dir('scale-%d' % n, ('MOVI',), files=n)
-            scaled += [
-                self.ours('start-up @%d' % n, 'quit', cases.QUIT, d),
-                self.ours('loose katakana @%d' % n, 'loose-katakana', cases.keyword_search(kw, True), d,
-                          expect=search_line),
-                self.ours('seq title @%d' % n, 'seq-title', cases.title_search(kw), d, expect=seq_line),
-                self.ours('seq 3 criteria @%d' % n, 'seq-three', cases.three_criteria_search(), d,
-                          expect=seq_line),
-                self.ours('seq every year @%d' % n, 'seq-years', cases.year_search(*cases.EVERY_YEAR),
-                          d, expect=seq_line),
-            ]
-        self.groups.append(Group('8. scaling, %s movie data files' % ', '.join(map(str, SCALES)),
+            scaled += (
+                self.ours_each('start-up @%d' % n, 'quit', cases.QUIT, d)
+                + self.ours_each('loose katakana @%d' % n, 'loose-katakana',
+                                 cases.keyword_search(kw, True), d, expect=search_line)
+                + self.ours_each('seq title @%d' % n, 'seq-title', cases.title_search(kw), d,
+                                 expect=seq_line)
+                + self.ours_each('seq 3 criteria @%d' % n, 'seq-three',
+                                 cases.three_criteria_search(), d, expect=seq_line)
+                + self.ours_each('seq every year @%d' % n, 'seq-years',
+                                 cases.year_search(*cases.EVERY_YEAR), d, expect=seq_line))
+        self.groups.append(Group('7. scaling, %s movie data files' % ', '.join(map(str, SCALES)),
                                  scaled))
 
-        # 9. the same searches from the command line (veldor-data search), beside the
+        # 8. the same searches from the command line (veldor-data search), beside the
         # program's: every hit printed, and the first 20 (the program's first page)
         def cli(label, data, args):
             argv = [self.tool, 'search', '--db', 'movies'] + args + [data]
             return Cmd(label, ' '.join(shlex.quote(a) for a in argv) + ' > /dev/null', argv=argv)
 
-        command_line = [('9a. command line, sequential title search', 'seq title', full,
+        command_line = [('8a. command line, sequential title search', 'seq title', full,
                          cases.title_search(kw), 'seq-title', seq_line, ['--title', kw]),
-                        ('9c. command line, loose keyword search', 'loose katakana', full,
+                        ('8c. command line, loose keyword search', 'loose katakana', full,
                          cases.keyword_search(kw, True), 'loose-katakana', search_line,
                          ['--keyword', kw])]
         if self.index_files(indexed):
-            command_line.insert(1, ('9b. command line, index title search', 'index title', indexed,
+            command_line.insert(1, ('8b. command line, index title search', 'index title', indexed,
                                     cases.title_search(kw), 'idx-title', index_line,
                                     ['--title', kw]))
         for name, tag, data, keys, keys_name, expect, args in command_line:
@@ -334,6 +361,19 @@ class Bench:
                 cli('veldor-data %s' % tag, data, args),
                 cli('veldor-data %s, first 20' % tag, data, args + ['--limit', '20']),
             ]))
+
+    def literal_count(self, tag, word, data):
+        """The loose search's hit count by the literal algorithm (bench-helper)."""
+        keyword = self.pattern_file('loose-' + tag, word)
+        names = sorted(e for e in os.listdir(data) if re.fullmatch(r'MOVI\d{4}\.VLD', e.upper()))
+        try:
+            out = subprocess.run([self.helper, 'literal-count', keyword] +
+                                 [os.path.join(data, n) for n in names],
+                                 capture_output=True, text=True, timeout=RUN_TIMEOUT)
+            return int(out.stdout.strip())
+        except (OSError, ValueError, subprocess.TimeoutExpired):
+            self.notes.append('no literal hit count for the %s word' % tag)
+            return None
 
     # ---- single checked runs (untimed) -------------------------------------------------
 
@@ -351,9 +391,10 @@ class Bench:
             # of a child forked straight from this (large) interpreter would include the
             # interpreter's own pages from before the exec.
             argv = [GNU_TIME, '-f', '%M', '-o', usage.name] + argv
+            env = dict(os.environ, **c.env) if c.env else None
             try:
                 proc = subprocess.run(argv, stdin=stdin, stdout=out, stderr=subprocess.DEVNULL,
-                                      cwd=self.work, timeout=RUN_TIMEOUT)
+                                      cwd=self.work, timeout=RUN_TIMEOUT, env=env)
             except subprocess.TimeoutExpired:
                 c.problem = 'did not end within %d s' % RUN_TIMEOUT
                 return
@@ -427,12 +468,14 @@ class Bench:
         argv = [exe, '--benchmark_format=json']
         if self.quick:
             argv.append('--benchmark_min_time=0.05')
-        out = subprocess.run(argv, capture_output=True, timeout=600)
-        if out.returncode != 0:
-            self.notes.append('text_bench failed')
-            return
-        rates = {b['name']: b.get('bytes_per_second') for b in json.loads(out.stdout)['benchmarks']}
-        self.micro = rates
+        for kind in self.kinds:
+            env = dict(os.environ) if kind == self.chosen else dict(os.environ, VELDOR_LOOPS=kind)
+            out = subprocess.run(argv, capture_output=True, timeout=600, env=env)
+            if out.returncode != 0:
+                self.notes.append('text_bench failed (%s loops)' % kind)
+                continue
+            self.micro[kind] = {b['name']: b.get('bytes_per_second')
+                                for b in json.loads(out.stdout)['benchmarks']}
 
     def count_instructions(self):
         """Instructions (callgrind) of the scaling cases: a measure of the work per record
@@ -440,12 +483,15 @@ class Bench:
         if not shutil.which('valgrind'):
             self.notes.append('valgrind is not installed: no instruction counts')
             return
+        # valgrind has no AVX-512: what it runs is the AVX2 set at most, so the cases are
+        # counted on the chosen set alone.
         for g in self.groups:
             # the scaling cases, and the command-line searches beside the program's
-            if not g.name.startswith(('8.', '9')):
+            if not g.name.startswith(('7.', '8')):
                 continue
             for c in g.cmds:
-                if c.problem or c.label.startswith('start-up') or not c.argv:
+                if (c.problem or c.label.startswith('start-up') or not c.argv
+                        or (c.ours and c.loops != self.chosen)):
                     continue
                 with open(c.keys or os.devnull, 'rb') as k, tempfile.TemporaryDirectory() as t:
                     done = subprocess.run(['valgrind', '--tool=callgrind',
@@ -484,30 +530,53 @@ class Bench:
             return None
 
         def ratio_row(name, ours, peer, limit):
+            if limit is None:  # shown only
+                if ours is not None and peer is not None:
+                    rows.append((name + ' (shown only)', '%.2f' % (ours / peer), '', 'info'))
+                return
             if ours is None or peer is None:
                 rows.append((name, 'not measured', '≤ %.2f' % limit, 'MISSING'))
                 return
             r = ours / peer
             rows.append((name, '%.2f' % r, '≤ %.2f' % limit, 'PASS' if r <= limit else 'FAIL'))
 
-        for tag in ('katakana', 'ascii'):
-            ratio_row('loose keyword search (%s) ÷ rg' % tag, median('1.', 'veldor loose %s' % tag),
-                      median('1.', 'rg %s' % tag), 0.8)
-            ratio_row('exact keyword search (%s) ÷ grep floor' % tag,
-                      median('2. exact keyword search, %s' % tag, 'veldor exact %s' % tag),
-                      median('2. exact keyword search, %s' % tag, 'grep floor'), 2.0)
-        ratio_row('sequential title search ÷ our loose keyword search',
-                  median('3.', 'veldor seq title'), median('3.', 'veldor loose katakana'), 0.5)
-        for tag in ('title', '3 criteria'):
-            ratio_row('index search (%s) ÷ sqlite3 FTS5' % tag, median('4.', 'veldor index %s' % tag),
-                      median('4.', 'sqlite3 fts5 %s' % tag), 1.5)
-        ratio_row('start-up with all data files ÷ ls -l', median('6.', 'veldor start-up'),
-                  median('6.', 'ls -l'), 1.0)
+        for kind in self.kinds:
+            def ours(group_prefix, label):
+                return median(group_prefix, self.label_for(label, kind))
+            on = ', %s loops' % kind
+            for tag, _, _ in cases.KEYWORDS:
+                group = '1. keyword search, %s ' % tag
+                loose = ours(group, 'veldor loose %s' % tag)
+                exact = ours(group, 'veldor exact %s' % tag)
+                ratio_row('loose keyword search (%s) ÷ rg%s' % (tag, on), loose,
+                          median(group, 'rg %s' % tag), 0.8)
+                ratio_row('loose keyword search (%s) ÷ rg -j1%s' % (tag, on), loose,
+                          median(group, 'rg -j1 %s' % tag), None)
+                ratio_row('loose ÷ exact keyword search (%s)%s' % (tag, on), loose, exact, 1.3)
+                ratio_row('exact keyword search (%s) ÷ grep floor%s' % (tag, on), exact,
+                          median(group, 'grep floor'), 1.3)
+                c = next((c for g in self.groups if g.name.startswith(group)
+                          for c in g.cmds if c.label == self.label_for('veldor loose %s' % tag, kind)),
+                         None)
+                want = self.literal.get(tag)
+                if c is not None and want is not None:
+                    rows.append(('loose keyword search (%s) hits = literal algorithm%s' % (tag, on),
+                                 '%s (literal %d)' % (c.matches, want), '=',
+                                 'PASS' if c.matches == want else 'FAIL'))
+            for label in ('seq title', 'seq 3 criteria'):
+                ratio_row('sequential search (%s) ÷ grep floor%s' % (label[4:], on),
+                          ours('2.', 'veldor %s' % label), median('2.', 'grep floor'), 1.1)
+            ratio_row('index search (title) ÷ sqlite3 FTS5%s' % on, ours('3.', 'veldor index title'),
+                      median('3.', 'sqlite3 fts5 title'), 1.0)
+            ratio_row('index search (3 criteria) ÷ sqlite3 FTS5%s' % on,
+                      ours('3.', 'veldor index 3 criteria'), median('3.', 'sqlite3 fts5 3 criteria'), 1.5)
+            ratio_row('start-up with all data files ÷ ls -l%s' % on, ours('5.', 'veldor start-up'),
+                      median('5.', 'ls -l'), 0.2)
 
         # A search from the command line costs no more than the same search in the program,
         # start-up included: judged on the first 20 hits, the program's first page; printing
         # every hit is shown beside it.
-        for prefix, tag in (('9a.', 'seq title'), ('9b.', 'index title'), ('9c.', 'loose katakana')):
+        for prefix, tag in (('8a.', 'seq title'), ('8b.', 'index title'), ('8c.', 'loose katakana')):
             ratio_row('command-line search (%s, first 20 hits) ÷ the program' % tag,
                       median(prefix, 'veldor-data %s, first 20' % tag), median(prefix, 'veldor %s' % tag),
                       1.0)
@@ -524,73 +593,72 @@ class Bench:
                 rows.append(('instructions, command-line search (%s) ÷ the program, first 20 / '
                              'every hit (shown only)' % tag,
                              '%.2f / %.2f' % (first / program_i, every_i / program_i), '', 'info'))
-        ours = [c for g in self.groups for c in g.cmds
-                if (c.ours or c.label.startswith('veldor-data')) and c.rss_kb]
-        if ours:
-            worst = max(ours, key=lambda c: c.rss_kb)
+        ours_cmds = [c for g in self.groups for c in g.cmds
+                     if (c.ours or c.label.startswith('veldor-data')) and c.rss_kb]
+        if ours_cmds:
+            worst = max(ours_cmds, key=lambda c: c.rss_kb)
             rows.append(('peak RSS, every case of ours', '%.1f MB (%s)' % (worst.rss_kb / 1024, worst.label),
-                         '≤ 8 MB', 'PASS' if worst.rss_kb <= RSS_LIMIT_KB else 'FAIL'))
+                         '≤ 4 MB', 'PASS' if worst.rss_kb <= RSS_LIMIT_KB else 'FAIL'))
         lo, hi = SCALES[0], SCALES[-1]
-        for label in ('loose katakana', 'seq title', 'seq 3 criteria', 'seq every year'):
-            a, b = self.scaled(label, lo), self.scaled(label, hi)
-            if a and b and a.rss_kb and b.rss_kb:
-                grow = b.rss_kb - a.rss_kb
-                rows.append(('peak RSS %s, %d − %d files' % (label, hi, lo),
-                             '%+d KB (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb), '≤ %d KB' % RSS_SAME_KB,
-                             'PASS' if grow <= RSS_SAME_KB else 'FAIL'))
-            # Judged on the marginal cost of a record (the slope from 10 to 30 files against
-            # the slope from 30 to 100), which fixed costs such as drawing the first result
-            # page do not blur; the plain figure per record is shown too.
-            pa, pb = self.per_record(label, lo), self.per_record(label, hi)
-            if pa and pb:
-                rows.append(('time per record %s net of start-up, %d → %d files (shown only)'
-                             % (label, lo, hi), '%.2f → %.2f µs' % (pa * 1e6, pb * 1e6), '', 'info'))
-            counts = [self.scaled(label, n) for n in SCALES]
-            if all(c and c.instructions for c in counts):
-                (r0, i0), (r1, i1), (r2, i2) = [(n * 100, c.instructions) for n, c in zip(SCALES, counts)]
-                first, second = (i1 - i0) / (r1 - r0), (i2 - i1) / (r2 - r1)
-                rows.append(('instructions per added record %s, %d–%d vs %d–%d files (shown only)'
-                             % ((label,) + SCALES[1:] + SCALES[:2]),
-                             '%.2f (%.0f → %.0f)' % (second / first, first, second), '', 'info'))
-            slopes = self.marginal(label)
-            if slopes:
-                change = slopes[1] / slopes[0]
-                rows.append(('marginal time per record %s, %d–%d vs %d–%d files'
-                             % ((label,) + SCALES[1:] + SCALES[:2]),
-                             '%.2f (%.2f → %.2f µs)' % (change, slopes[0] * 1e6, slopes[1] * 1e6),
-                             '0.80–1.20', 'PASS' if 0.8 <= change <= 1.2 else 'FAIL'))
+        for kind in self.kinds:
+            for case in ('loose katakana', 'seq title', 'seq 3 criteria', 'seq every year'):
+                label = self.label_for(case, kind)  # the name of the row, with its loops
+                a, b = self.scaled(case, lo, kind), self.scaled(case, hi, kind)
+                if a and b and a.rss_kb and b.rss_kb:
+                    grow = b.rss_kb - a.rss_kb
+                    rows.append(('peak RSS %s, %d − %d files' % (label, hi, lo),
+                                 '%+d KB (%d → %d KB)' % (grow, a.rss_kb, b.rss_kb),
+                                 '≤ %d KB' % RSS_SAME_KB, 'PASS' if grow <= RSS_SAME_KB else 'FAIL'))
+                # Judged on the marginal cost of a record (the slope from 10 to 30 files
+                # against the slope from 30 to 100), which fixed costs such as drawing the
+                # first result page do not blur; the plain figure per record is shown too.
+                pa, pb = self.per_record(case, lo, kind), self.per_record(case, hi, kind)
+                if pa and pb:
+                    rows.append(('time per record %s net of start-up, %d → %d files (shown only)'
+                                 % (label, lo, hi), '%.2f → %.2f µs' % (pa * 1e6, pb * 1e6), '', 'info'))
+                counts = [self.scaled(case, n, kind) for n in SCALES]
+                if all(c and c.instructions for c in counts):
+                    (r0, i0), (r1, i1), (r2, i2) = [(n * 100, c.instructions)
+                                                    for n, c in zip(SCALES, counts)]
+                    first, second = (i1 - i0) / (r1 - r0), (i2 - i1) / (r2 - r1)
+                    rows.append(('instructions per added record %s, %d–%d vs %d–%d files (shown only)'
+                                 % ((label,) + SCALES[1:] + SCALES[:2]),
+                                 '%.2f (%.0f → %.0f)' % (second / first, first, second), '', 'info'))
+                slopes = self.marginal(case, kind)
+                if slopes:
+                    change = slopes[1] / slopes[0]
+                    rows.append(('marginal time per record %s, %d–%d vs %d–%d files'
+                                 % ((label,) + SCALES[1:] + SCALES[:2]),
+                                 '%.2f (%.2f → %.2f µs)' % (change, slopes[0] * 1e6, slopes[1] * 1e6),
+                                 '0.80–1.20', 'PASS' if 0.8 <= change <= 1.2 else 'FAIL'))
         # text_bench names its cases name or name/bytes; each fold case is set beside the
-        # memcpy case of the same buffer size.
-        pairs = []
-        for name, fold in (self.micro or {}).items():
-            base, _, size = name.partition('/')
-            copy = self.micro.get('bm_memcpy' + ('/' + size if size else ''))
-            if base == 'fold_for_match' and fold and copy:
-                pairs.append((size, fold, copy))
-        for size, fold, copy in pairs:
-            rows.append(('fold_for_match ÷ memcpy throughput (text_bench%s)'
-                         % (', %s bytes' % size if size else ''),
-                         '1/%.0f (%.2f vs %.1f GB/s)' % (copy / fold, fold / 1e9, copy / 1e9),
-                         '≥ 1/8', 'PASS' if fold * 8 >= copy else 'FAIL'))
-        if not pairs:
-            rows.append(('fold_for_match ÷ memcpy throughput (text_bench)', 'not measured', '≥ 1/8',
-                         'MISSING'))
+        # memcpy case of the same buffer size. The fold's share of memcpy is no target any
+        # more (the searches as a user runs them are); it is shown for each loop set.
+        for kind, micro in self.micro.items():
+            for name, fold in micro.items():
+                base, _, size = name.partition('/')
+                copy = micro.get('bm_memcpy' + ('/' + size if size else ''))
+                if base == 'fold_for_match' and fold and copy:
+                    rows.append(('fold_for_match ÷ memcpy throughput (text_bench%s, %s loops; shown only)'
+                                 % (', %s bytes' % size if size else '', kind),
+                                 '1/%.0f (%.2f vs %.1f GB/s)' % (copy / fold, fold / 1e9, copy / 1e9),
+                                 '', 'info'))
         return rows
 
-    def scaled(self, label, n):
-        """The scaling case `label` at n data files, when it was timed."""
+    def scaled(self, case, n, kind):
+        """The scaling case at n data files on the loop set, when it was timed."""
         for g in self.groups:
-            if g.name.startswith('8.'):
-                c = g.cmd('%s @%d' % (label, n))
+            if g.name.startswith('7.'):
+                c = g.cmd(self.label_for('%s @%d' % (case, n), kind))
                 if c and c.times:
                     return c
         return None
 
-    def marginal(self, label):
+    def marginal(self, case, kind):
         """Seconds per added record between the scales: (10 to 30 files, 30 to 100)."""
         points = []
         for n in SCALES:
-            c = self.scaled(label, n)
+            c = self.scaled(case, n, kind)
             if not c:
                 return None
             points.append((n * 100, statistics.median(c.times)))
@@ -598,9 +666,9 @@ class Bench:
         first, second = (t1 - t0) / (r1 - r0), (t2 - t1) / (r2 - r1)
         return (first, second) if first > 0 and second > 0 else None
 
-    def per_record(self, label, n):
+    def per_record(self, case, n, kind):
         """Seconds per record beyond the start-up and quit of the same directory."""
-        c, start = self.scaled(label, n), self.scaled('start-up', n)
+        c, start = self.scaled(case, n, kind), self.scaled('start-up', n, kind)
         if not c or not start:
             return None
         return (statistics.median(c.times) - statistics.median(start.times)) / (n * 100)
@@ -614,8 +682,15 @@ class Bench:
                  'commands alternating by round).' % (now, cores, cpu_model(), source_state(),
                                                       'BENCH_QUICK smoke run' if self.quick else 'full run',
                                                       rounds * runs, rounds, runs), '']
-        lines += ['| case | command | median ms | IQR ms | ours ÷ this | peak RSS MB | matches |',
-                  '|---|---|---:|---:|---:|---:|---:|']
+        if len(self.kinds) > 1:
+            lines += ['Loops: as the program chooses them here (%s), and every case of ours again with '
+                      'the wider loops switched off (VELDOR_LOOPS=%s, rows marked [%s]), as on a '
+                      'machine without them.' % (self.chosen, self.kinds[1], self.kinds[1]), '']
+        else:
+            lines += ['Loops: as the program chooses them here (%s); this processor has no wider '
+                      'ones to switch off.' % self.chosen, '']
+        lines += ['| case | command | loops | median ms | IQR ms | ours ÷ this | peak RSS MB | matches |',
+                  '|---|---|---|---:|---:|---:|---:|---:|']
         for g in self.groups:
             base = next((c for c in g.cmds if c.ours and c.times), None)
             for c in g.cmds:
@@ -627,22 +702,27 @@ class Bench:
                 else:
                     t, iqr, ratio = ('not timed', '', '')
                 rss = '%.1f' % (c.rss_kb / 1024) if c.rss_kb else ''
-                lines.append('| %s | %s | %s | %s | %s | %s | %s |' % (
-                    g.name, c.label, t, iqr, ratio, rss, '' if c.matches is None else c.matches))
+                lines.append('| %s | %s | %s | %s | %s | %s | %s | %s |' % (
+                    g.name, c.label, c.loops or '', t, iqr, ratio, rss,
+                    '' if c.matches is None else c.matches))
         lines += ['', '| target | measured | limit | result |', '|---|---|---|---|']
         for row in self.targets():
             lines.append('| %s | %s | %s | %s |' % row)
-        if self.micro:
-            lines += ['', 'text_bench throughput (GB/s): ' + ', '.join(
-                '%s %.2f' % (k, v / 1e9) for k, v in self.micro.items() if v)]
+        for kind, micro in self.micro.items():
+            lines += ['', 'text_bench throughput (GB/s, %s loops): ' % kind + ', '.join(
+                '%s %.2f' % (k, v / 1e9) for k, v in micro.items() if v)]
         lines += ['', 'Matches: our hit count (records; for index building the index files made), '
-                      'rg and grep matching lines summed over the files, sqlite3 the count.', '']
+                      'rg and grep matching lines summed over the files, sqlite3 the count. The '
+                      'literal algorithm\'s count of each loose search (every record folded by the '
+                      'literal scan of the fold rows, then matched) comes from bench-helper.', '']
         if self.notes:
             lines += ['Notes:'] + ['- ' + n for n in self.notes] + ['']
         def short(text):
             return text.replace(self.root, '$DATA').replace(self.build, '$BUILD')
-        lines += ['Commands, with BUILD=%s and DATA=%s (run by hyperfine through the shell, '
-                  'in $DATA/work):' % (self.build, self.root), '', '```']
+        repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        lines += ['Commands, with BUILD=%s and DATA=%s relative to the top of the source tree '
+                  '(run by hyperfine through the shell, in $DATA/work):'
+                  % (os.path.relpath(self.build, repo), os.path.relpath(self.root, repo)), '', '```']
         for g in self.groups:
             for c in g.cmds:
                 lines.append(short(('%s   # prepare: %s' % (c.shell, c.prepare)) if c.prepare else c.shell))

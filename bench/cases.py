@@ -3,10 +3,18 @@ compared with. Keys are written in UTF-8 here and sent as Shift-JIS bytes; every
 ends with Return (CR). End of input ends the program with status 0."""
 
 # Search terms. In the generated data the katakana word ends about one movie title in
-# eighteen; the ASCII word stands in one original title in eight.
+# eighteen; the ASCII word stands in one original title in eight (spelt Midnight there,
+# which is what the exact search is given); the kanji word is in about one record in 20;
+# バイオリン is nowhere as such, but the loose search finds it in the eight records in ten
+# that hold ヴァイオリン.
 KATAKANA_WORD = 'ブルース'
-ASCII_WORD = 'midnight'
-EXACT_ASCII_WORD = 'Midnight'
+# (tag, the loose search's keyword, the exact search's keyword)
+KEYWORDS = (
+    ('katakana', KATAKANA_WORD, KATAKANA_WORD),
+    ('ascii', 'midnight', 'Midnight'),
+    ('kanji', '東京', '東京'),
+    ('variant', 'バイオリン', 'バイオリン'),
+)
 # Candidates for the grep floor: the first one that occurs in no movie data file is used.
 ABSENT_WORDS = ('ぁぃぅぇ', 'ゎゐゑ', 'ヵヶヮ', 'ZQXJWV')
 # Genre of the three-criteria search: code 12 of the movie genre list (アクション). Its

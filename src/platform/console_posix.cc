@@ -141,7 +141,10 @@ class PosixConsole : public Console {
   explicit PosixConsole(ConsoleEncoding encoding)
       : input_tty_(isatty(0) == 1),
         output_tty_(isatty(1) == 1),
-        utf8_locale_(locale_is_utf8()),
+        // The locale matters only for a terminal left to it; otherwise it is not looked up
+        // (which reads the locale files).
+        utf8_locale_(encoding == ConsoleEncoding::kAuto && (input_tty_ || output_tty_) &&
+                     locale_is_utf8()),
         utf8_keys_(encoding == ConsoleEncoding::kAuto ? input_tty_ && utf8_locale_
                                                       : encoding == ConsoleEncoding::kUtf8),
         utf8_screen_(encoding == ConsoleEncoding::kAuto ? output_tty_ && utf8_locale_

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ class Files {
 
   // True when a regular file of that name exists (case-blind, like resolve).
   virtual bool regular_exists(const std::string& dir, const std::string& name) = 0;
+
+  // resolve's path when regular_exists holds, else none: the two in one look-up.
+  virtual std::optional<std::string> find_regular(const std::string& dir,
+                                                  const std::string& name) {
+    if (!regular_exists(dir, name)) return std::nullopt;
+    return resolve(dir, name);
+  }
 
   // True when any directory entry of that exact path exists, a dangling link included.
   virtual bool entry_exists(const std::string& path) = 0;

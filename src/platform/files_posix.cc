@@ -97,7 +97,11 @@ IoResult write_all(const void* buffer, size_t size, WriteOnce write_once) {
 
 class PosixFiles : public Files {
  public:
-  std::vector<std::string> list_dir(const std::string& dir) override {
+  // Through the listing kept for the case-blind look-ups: the start-up's count of the
+  // data files then serves the first look-ups too.
+  std::vector<std::string> list_dir(const std::string& dir) override { return listing(dir); }
+
+  std::vector<std::string> read_dir(const std::string& dir) {
     std::vector<std::string> names;
     Handle fd = open_high(dir_or_dot(dir), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (fd < 0) return names;
@@ -128,6 +132,13 @@ class PosixFiles : public Files {
 
   bool regular_exists(const std::string& dir, const std::string& name) override {
     return find(dir, name).has_value();
+  }
+
+  std::optional<std::string> find_regular(const std::string& dir,
+                                          const std::string& name) override {
+    std::optional<std::string> found = find(dir, name);
+    if (found) *found = dir + *found;
+    return found;
   }
 
   bool entry_exists(const std::string& path) override {
@@ -278,7 +289,7 @@ class PosixFiles : public Files {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    listing_.names = list_dir(dir);
+    listing_.names = read_dir(dir);
     listing_.dir = dir;
     listing_.device = st.st_dev;
     listing_.inode = st.st_ino;

@@ -5,39 +5,69 @@
 #include "search/form.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
+#include "text/spelling_filter.h"
+#include "session/session.h"
+#include "text/fold_engine.h"
 #include "text/stripped_match.h"
 #include "text/text.h"
-#include "session/session.h"
 
 namespace veldor {
 namespace {
 
+// The sort key of a record whose last byte has been replaced by the end of its text: read
+// from the record as the file holds it, that byte put back for the moment.
+uint16_t sort_key_as_read(Session& s, const RecordSpan& record, char* last, char saved) {
+  if (last != nullptr) *last = saved;
+  const uint16_t key = record_sort_key(s, record);
+  if (last != nullptr) *last = '\0';
+  return key;
+}
+
 // Tests every record of data file `number`, transforming each in place inside the window
-// (the window is read afresh for every file, so nothing else sees the changed text).
-void search_file(Session& s, int number, bool loose) {
-  const std::string name = data_file_name(s.database().prefix, number);
-  const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
+// (the window is read afresh for every file, so nothing else sees the changed text). A
+// loose search first looks at the raw record with the spelling filter (chosen on the
+// first window it sees) and folds only the records that it cannot tell. The sort key is
+// read only for a hit, or before the text is changed.
+void search_file(Session& s, int number, const std::string& path, bool loose,
+                 SpellingFilter& filter) {
+  const Handle h = s.files.open_read(path);
   SearchCursor c;
   int32_t* offsets = s.data.offsets;
   read_first_window(s, h, c, offsets);
+  if (loose && !filter.chosen()) filter.choose(s.data.buffer.get(), s.data.held);
   const char* keyword = s.form.folded[kKeywordSlot];
+  const bool exact_keeps_text = !loose && match_stripped_keeps_text(keyword);
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
     const RecordSpan record = window_record(s, h, c, offsets, slot);
-    // The key comes first: the record's text is changed below.
-    const uint16_t key = record_sort_key(s, record);
     char* text = record.text;
     // Its last byte, the LF of its last line end, ends the text; the last record of the
     // window ends at the 0 byte behind the bytes held.
-    if (record.next < record.end) record.next[-1] = '\0';
+    char* const last = record.next < record.end ? record.next - 1 : nullptr;
+    const char saved = last != nullptr ? *last : '\0';
+    if (last != nullptr) *last = '\0';
     int16_t matched = 0;
+    bool keyed = false;
+    uint16_t key = 0;
     if (loose) {
-      const char* folded_end = fold_for_match_end(text, text);
-      matched = match_pattern(text, static_cast<std::size_t>(folded_end - text), keyword);
+      const RecordTest told = filter.test(text, record.end);
+      if (told == RecordTest::kFold) {
+        key = sort_key_as_read(s, record, last, saved);
+        keyed = true;
+        const char* folded_end = fold_for_match_end(text, text);
+        matched = match_pattern(text, static_cast<std::size_t>(folded_end - text), keyword);
+      } else {
+        matched = told == RecordTest::kMatch ? 1 : 0;
+      }
     } else {
+      if (!exact_keeps_text) {
+        key = sort_key_as_read(s, record, last, saved);
+        keyed = true;
+      }
       matched = match_stripped(text, record.end, keyword);  // as strip then match_pattern
     }
     if (matched != 0) {
-      store_hit(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);
+      if (!keyed) key = sort_key_as_read(s, record, last, saved);
+      store_hit_for_later(s, static_cast<uint8_t>(number), static_cast<uint8_t>(slot), key);
     }
   }
   if (h != kNoHandle) s.files.close(h);
@@ -55,11 +85,14 @@ void keyword_search(Session& s, bool loose) {
 
   close_data_file(s);
   clear_hits(s.hits, s.largest_count);
+  SpellingFilter filter(kMatchFoldTable, match_fold_engine(), keyword);
   for (int f = 0; f <= kLastFileNumber; ++f) {
-    if (!data_file_exists(s, f)) continue;
-    search_file(s, f, loose);
+    const std::optional<std::string> path = data_file_path(s, f);
+    if (!path) continue;
+    search_file(s, f, *path, loose, filter);
     put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));
   }
+  finish_hits(s);  // in key order, as they would have been stored one by one
   put_screen(s, "\n");
 
   s.hits.position = 1;

@@ -31,18 +31,19 @@ bool fits_its_records(Files& files, Handle h, uint16_t count) {
 bool holds_criterion(const char* slot) { return slot[0] != '\0'; }
 
 // Reads one whole line without its line end, keeping at most kIndexLineSize bytes, so
-// every file advances by exactly one line. At the end of the file the line is empty.
-void read_index_line(TextStream& stream, char* dest) {
+// every file advances by exactly one line; returns the length kept (up to its first zero
+// byte). At the end of the file the line is empty.
+size_t read_index_line(TextStream& stream, char* dest) {
   size_t n = stream.read_line(dest, kIndexLineSize);
-  if (n == 0) return;
+  if (n == 0) return 0;
   if (dest[n - 1] == '\n') {
-    dest[n - 1] = '\0';
-    return;
+    dest[--n] = '\0';
+    return strnlen(dest, n);
   }
   char rest[256];
   for (;;) {
     const size_t m = stream.read_line(rest, sizeof rest - 1);
-    if (m == 0 || rest[m - 1] == '\n') return;
+    if (m == 0 || rest[m - 1] == '\n') return strnlen(dest, n);
   }
 }
 
@@ -139,8 +140,8 @@ void index_search(Session& s) {
       }
       if (files.handles[k] == kNoHandle) continue;
       line[0] = '\0';
-      read_index_line(files.streams[k], line);
-      if (criterion && match && match_pattern(line, s.form.folded[k]) == 0) match = false;
+      const size_t length = read_index_line(files.streams[k], line);
+      if (criterion && match && match_pattern(line, length, s.form.folded[k]) == 0) match = false;
       if (k == year_slot) key = leading_number(line);
     }
     if (!match) continue;

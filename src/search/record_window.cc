@@ -1,6 +1,8 @@
 // Record windows shared by the sequential search and the keyword search.
 #include "search/record_window.h"
 
+#include <algorithm>
+
 #include "search/search_run.h"
 #include "text/text.h"
 #include "session/session.h"
@@ -13,18 +15,19 @@ constexpr int kSlots = static_cast<int>(kRecordsPerFile);
 
 // Reads up to kRecordBufferSize bytes at `offset` into the record buffer with one read
 // call and puts a 0 byte behind them. Returns true when the window reaches the end of
-// the file. A failed read holds nothing.
+// the file, which the read tells by asking for one byte more (it lands where the 0 byte
+// goes). A failed read holds nothing.
 bool read_window(Session& s, Handle h, int32_t offset) {
   DataFileState& d = s.data;
   char* buffer = d.buffer.get();
   d.held = 0;
   bool at_end = true;
   if (h != kNoHandle && offset >= 0) {
-    const IoResult r = s.files.read_at(h, buffer, kRecordBufferSize, offset);
+    const IoResult r = s.files.read_at(h, buffer, kRecordBufferSize + 1, offset);
     if (r.bytes > 0) d.held = static_cast<size_t>(r.bytes);
-    if (d.held == kRecordBufferSize) {
-      const off_t size = s.files.size(h);
-      at_end = size >= 0 && static_cast<off_t>(offset) + static_cast<off_t>(d.held) >= size;
+    if (d.held > kRecordBufferSize) {
+      d.held = kRecordBufferSize;
+      at_end = false;
     }
   }
   buffer[d.held] = '\0';
@@ -47,20 +50,31 @@ void set_window(SearchCursor& c, int first, int last, int32_t base) {
   c.window_offset = base;
 }
 
-// The nearest record start in (start, held), or held when there is none: one unsigned
-// minimum over every slot, branch-free, which the compiler turns into vector code. With
-// d = other - (start + 1) (wrapping), other lies in the range exactly when d is below
-// held - (start + 1); starts before the window or outside the file wrap to large values.
-// REQUIRES: start < held.
-uint32_t nearest_start_behind(const SearchCursor& c, const int32_t* offsets, uint32_t start,
-                              std::size_t held) {
-  const uint32_t from = static_cast<uint32_t>(c.window_offset) + start + 1;
-  uint32_t nearest = static_cast<uint32_t>(held) - (start + 1);
+// For each slot, the smallest offset of the file above its own, the offsets read as
+// unsigned 32-bit numbers (so that -1 and other negative ones come last): the offsets
+// sorted once (a valid header has them in order already), then each slot's successor
+// among them.
+void find_next_starts(const int32_t* offsets, uint32_t* next) {
+  uint32_t sorted[kSlots];
+  for (int i = 0; i < kSlots; ++i) sorted[i] = static_cast<uint32_t>(offsets[i]);
+  if (!std::is_sorted(sorted, sorted + kSlots)) std::sort(sorted, sorted + kSlots);
   for (int i = 0; i < kSlots; ++i) {
-    const uint32_t d = static_cast<uint32_t>(offsets[i]) - from;
-    nearest = d < nearest ? d : nearest;
+    const uint32_t* above =
+        std::upper_bound(sorted, sorted + kSlots, static_cast<uint32_t>(offsets[i]));
+    next[i] = above == sorted + kSlots ? 0xFFFFFFFFu : *above;
   }
-  return start + 1 + nearest;
+}
+
+// The nearest record start in (start, held), or held when there is none: the smallest
+// offset above the record's own, when it lies inside the window. With d = next - (start +
+// 1), the wrapping difference to the window's base, it does exactly when d is below held
+// - (start + 1); a start beyond the window, or none (0xFFFFFFFF), gives a larger d.
+// REQUIRES: start < held.
+uint32_t nearest_start_behind(const SearchCursor& c, int slot, uint32_t start, std::size_t held) {
+  const uint32_t from = static_cast<uint32_t>(c.window_offset) + start + 1;
+  const uint32_t d = c.next_start[slot] - from;
+  const uint32_t room = static_cast<uint32_t>(held) - (start + 1);
+  return start + 1 + (d < room ? d : room);
 }
 
 }  // namespace
@@ -68,6 +82,7 @@ uint32_t nearest_start_behind(const SearchCursor& c, const int32_t* offsets, uin
 void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets) {
   const bool at_end = read_window(s, h, 0);
   parse_header(s.data.buffer.get(), s.data.held, offsets);
+  find_next_starts(offsets, c.next_start);
   set_window(c, 0, window_last(s, offsets, 0, 0, at_end), 0);
 }
 
@@ -95,7 +110,7 @@ RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* o
   // The record ends where the nearest record start behind it lies: in a valid file the
   // next slot's, in a damaged one perhaps another, so that changing a record in place
   // never runs on over a record that is still to be tested.
-  return {text, buffer + nearest_start_behind(c, offsets, start, s.data.held), end};
+  return {text, buffer + nearest_start_behind(c, slot, start, s.data.held), end};
 }
 
 uint16_t record_sort_key(Session& s, const RecordSpan& record) {
@@ -112,6 +127,18 @@ void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
   } else {
     add_hit_sorted(s.hits, file_number, slot, key);
   }
+}
+
+void store_hit_for_later(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
+  if (!database_info(s.database_id).sorted_by_year()) {
+    append_hit(s.hits, file_number, slot);
+  } else {
+    append_keyed_hit(s.hits, file_number, slot, key);
+  }
+}
+
+void finish_hits(Session& s) {
+  if (database_info(s.database_id).sorted_by_year()) sort_hits_by_key(s.hits);
 }
 
 }  // namespace veldor

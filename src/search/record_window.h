@@ -40,4 +40,10 @@ void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets);
 // Stores a hit: in key order for the databases sorted by year, in the order found otherwise.
 void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key);
 
+// The same for a search that puts its hits in key order once, at its end, with
+// finish_hits: what store_hit gives for each hit in turn, without moving the list for
+// every hit.
+void store_hit_for_later(Session& s, uint8_t file_number, uint8_t slot, uint16_t key);
+void finish_hits(Session& s);
+
 }  // namespace veldor

@@ -29,17 +29,16 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
       continue;
     }
     copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
-    fold_for_match(line, line);
-    if (match_pattern(line, criterion) == 0) return false;
+    const char* folded_end = fold_for_match_end(line, line);
+    if (match_pattern(line, static_cast<size_t>(folded_end - line), criterion) == 0) return false;
   }
   return true;
 }
 
-// Opens data file `number` as the open data file and reads its first window.
-void open_search_file(Session& s, int number) {
+// Opens data file `number` (at `path`) as the open data file and reads its first window.
+void open_search_file(Session& s, int number, const std::string& path) {
   DataFileState& d = s.data;
-  const std::string name = data_file_name(s.database().prefix, number);
-  d.handle = s.files.open_read(s.files.resolve(s.data_dir, name));
+  d.handle = s.files.open_read(path);
   if (d.handle != kNoHandle) d.stream.attach(&s.files, d.handle);
   d.open_number = static_cast<uint8_t>(number + 1);
   read_first_window(s, d.handle, s.cursor, d.offsets);
@@ -57,11 +56,12 @@ int sequential_search_step(Session& s) {
   const int memo = memo_slot(s.database_id);
   for (;;) {
     if (s.data.open_number == 0) {
-      while (c.file_number <= kLastFileNumber && !data_file_exists(s, c.file_number)) {
+      std::optional<std::string> path;
+      while (c.file_number <= kLastFileNumber && !(path = data_file_path(s, c.file_number))) {
         ++c.file_number;
       }
       if (c.file_number > kLastFileNumber) return 0;
-      open_search_file(s, c.file_number);
+      open_search_file(s, c.file_number, *path);
       if (memo_criterion(s, memo)) load_memo_block(s, c.file_number);
     }
     if (c.slot >= kRecordsPerFile) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace veldor {
 
@@ -58,6 +59,44 @@ void add_hit_sorted(HitList& hits, uint8_t file_number, uint8_t slot, uint16_t k
   insert_hit_sorted(file_number, slot, key, hits.file_numbers.get(), hits.record_indices.get(),
                     hits.keys.get(), n);
   ++hits.hit_count;
+}
+
+void append_keyed_hit(HitList& hits, uint8_t file_number, uint8_t slot, uint16_t key) {
+  if (!has_room(hits)) return;
+  const uint32_t n = hits.hit_count;
+  hits.file_numbers[n] = file_number;
+  hits.record_indices[n] = slot;
+  hits.keys[n] = key;
+  ++hits.hit_count;
+  hits.file_numbers[n + 1] = kEndMark;  // the end marks add_hit_sorted leaves behind
+  hits.record_indices[n + 1] = kEndMark;
+  hits.keys[n + 1] = kEndKey;
+}
+
+// A stable radix sort on the two bytes of the key, the low one first.
+void sort_hits_by_key(HitList& hits) {
+  const uint32_t n = hits.hit_count;
+  if (n < 2) return;
+  struct Hit {
+    uint8_t file;
+    uint8_t slot;
+    uint16_t key;
+  };
+  std::vector<Hit> from(n), to(n);
+  for (uint32_t i = 0; i < n; ++i)
+    from[i] = {hits.file_numbers[i], hits.record_indices[i], hits.keys[i]};
+  for (const int shift : {0, 8}) {
+    uint32_t start[257] = {};
+    for (const Hit& h : from) ++start[(h.key >> shift & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+    for (const Hit& h : from) to[start[h.key >> shift & 0xFF]++] = h;
+    from.swap(to);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    hits.file_numbers[i] = from[i].file;
+    hits.record_indices[i] = from[i].slot;
+    hits.keys[i] = from[i].key;
+  }
 }
 
 void insert_hit_sorted(uint8_t file_number, uint8_t slot, uint16_t key, uint8_t* files,

@@ -35,6 +35,14 @@ void append_hit(HitList& hits, uint8_t file_number, uint8_t slot);
 // (movies, music, books).
 void add_hit_sorted(HitList& hits, uint8_t file_number, uint8_t slot, uint16_t key);
 
+// Stores a hit at index hit_count with its key and counts it, for a search that puts its
+// hits in key order at once at its end (sort_hits_by_key) instead of one at a time.
+void append_keyed_hit(HitList& hits, uint8_t file_number, uint8_t slot, uint16_t key);
+
+// Puts the hits in ascending key order, equal keys in the order stored: the list that
+// add_hit_sorted gives for the same hits in the same order.
+void sort_hits_by_key(HitList& hits);
+
 // Inserts at the first position whose key is greater than `key`, never beyond n, moving
 // positions p..n (end mark included) up by one. The caller has written the end marks at
 // n and counts the hit itself.

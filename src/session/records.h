@@ -2,6 +2,9 @@
 // the session's data directory, current database and file state.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "store/data_file.h"
 #include "store/memo.h"
 
@@ -14,6 +17,8 @@ struct Session;
 
 // True when data file n of the current database exists as a regular file.
 [[nodiscard]] bool data_file_exists(Session& s, int n);
+// Its path then, found with the same one look-up.
+[[nodiscard]] std::optional<std::string> data_file_path(Session& s, int n);
 // Makes data file n of the current database the open one (see open_data_file).
 void open_data_file(Session& s, int n);
 // Closes the open data file, if any, and forgets the loaded memo block.

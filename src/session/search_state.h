@@ -24,6 +24,9 @@ struct SearchCursor {
   uint8_t window_first = 0;
   int8_t window_last = -1;
   int32_t window_offset = 0;
+  // For each slot of the open file, the smallest record offset above its own (as
+  // unsigned 32-bit numbers; 0xFFFFFFFF when there is none), worked out once a file.
+  uint32_t next_start[100] = {};
 };
 
 }  // namespace veldor

@@ -1,6 +1,9 @@
 // Database catalogue: the record count scan.
 #include "store/catalogue.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "store/data_file.h"
@@ -9,37 +12,92 @@ namespace veldor {
 
 namespace {
 
-std::string upper_case(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+// Names are compared upper-cased. A directory of many data files is scanned at every
+// start, so each name is upper-cased once into a buffer of the stack.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool has_data_extension(std::string_view name) {
+  constexpr std::string_view kExtension = ".VLD";
+  if (name.size() <= kExtension.size()) return false;
+  const std::size_t at = name.size() - kExtension.size();
+  for (std::size_t k = 0; k < kExtension.size(); ++k)
+    if (upper(name[at + k]) != kExtension[k]) return false;
+  return true;
 }
 
-bool has_data_extension(const std::string& upper_name) {
-  constexpr std::string_view kExtension = ".VLD";
-  return upper_name.size() > kExtension.size() &&
-         std::string_view(upper_name).substr(upper_name.size() - kExtension.size()) == kExtension;
+// Whether `text` holds `word`, its first byte looked for before the rest is compared.
+bool holds(std::string_view text, std::string_view word) {
+  if (word.empty()) return true;
+  if (text.size() < word.size()) return false;
+  const char* const last = text.data() + (text.size() - word.size());
+  for (const char* p = text.data(); p <= last; ++p)
+    if (*p == word[0] && std::memcmp(p + 1, word.data() + 1, word.size() - 1) == 0) return true;
+  return false;
+}
+
+// The prefixes, and each as one 32-bit word when they are all four bytes long (as the
+// table's are), so that every place of a name is compared with all of them at once.
+struct Prefixes {
+  std::array<std::string_view, kDatabaseCount + 1> views{};
+  std::array<uint32_t, kDatabaseCount + 1> words{};
+  bool all_four = true;
+};
+
+uint32_t word_at(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+const Prefixes& prefixes() {
+  static const Prefixes table = [] {
+    Prefixes t;
+    for (int id = 1; id <= kDatabaseCount; ++id) {
+      t.views[id] = kDatabaseTable[id].prefix;
+      t.all_four = t.all_four && t.views[id].size() == sizeof(uint32_t);
+      if (t.all_four) t.words[id] = word_at(t.views[id].data());
+    }
+    return t;
+  }();
+  return table;
+}
+
+void count_upper_cased(std::string_view upper_name, uint16_t counts[kDatabaseCount + 1]) {
+  const Prefixes& p = prefixes();
+  bool found[kDatabaseCount + 1] = {};
+  if (p.all_four) {
+    for (std::size_t at = 0; at + sizeof(uint32_t) <= upper_name.size(); ++at) {
+      const uint32_t w = word_at(upper_name.data() + at);
+      for (int id = 1; id <= kDatabaseCount; ++id) found[id] = found[id] || w == p.words[id];
+    }
+  } else {
+    for (int id = 1; id <= kDatabaseCount; ++id) found[id] = holds(upper_name, p.views[id]);
+  }
+  for (int id = 1; id <= kDatabaseCount; ++id) {
+    if (found[id]) counts[id] = static_cast<uint16_t>(counts[id] + kRecordsPerFile);
+  }
 }
 
 }  // namespace
 
 void count_data_file(const std::string& name, uint16_t counts[kDatabaseCount + 1]) {
-  const std::string upper = upper_case(name);
-  if (upper.size() < 5 || upper[4] < '0' || upper[4] > '9') return;
-  for (int id = 1; id <= kDatabaseCount; ++id) {
-    if (upper.find(kDatabaseTable[id].prefix) != std::string::npos) {
-      counts[id] = static_cast<uint16_t>(counts[id] + kRecordsPerFile);
-    }
+  if (name.size() < 5 || name[4] < '0' || name[4] > '9') return;  // digits have no case
+  char buffer[256];
+  if (name.size() > sizeof buffer) {
+    std::string upper_name = name;
+    for (char& c : upper_name) c = upper(c);
+    count_upper_cased(upper_name, counts);
+    return;
   }
+  for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = upper(name[i]);
+  count_upper_cased(std::string_view(buffer, name.size()), counts);
 }
 
 void scan_databases(Files& files, const std::string& data_dir,
                     uint16_t counts[kDatabaseCount + 1]) {
   for (int id = 0; id <= kDatabaseCount; ++id) counts[id] = 0;
   for (const std::string& name : files.list_dir(data_dir)) {
-    if (has_data_extension(upper_case(name))) count_data_file(name, counts);
+    if (has_data_extension(name)) count_data_file(name, counts);
   }
 }
 

@@ -33,6 +33,11 @@ bool data_file_exists(const DatabaseFiles& db, int n) {
   return db.files.regular_exists(db.data_dir, data_file_name(db.prefix, n));
 }
 
+std::optional<std::string> data_file_path(const DatabaseFiles& db, int n) {
+  if (db.prefix[0] == '\0') return std::nullopt;
+  return db.files.find_regular(db.data_dir, data_file_name(db.prefix, n));
+}
+
 void open_data_file(DataFileState& d, const DatabaseFiles& db, int n) {
   if (d.open_number == static_cast<uint8_t>(n + 1)) return;
   Files& files = db.files;

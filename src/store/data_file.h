@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -48,6 +49,8 @@ struct DatabaseFiles {
 
 // True when data file n of the database exists as a regular file.
 [[nodiscard]] bool data_file_exists(const DatabaseFiles& db, int n);
+// Its path then (as Files::resolve gives it), found with the same one look-up.
+[[nodiscard]] std::optional<std::string> data_file_path(const DatabaseFiles& db, int n);
 
 // Makes data file n of the database the open one (nothing happens when it already is);
 // reads and parses its header. A file that cannot be opened gives 100 empty records.

@@ -1,6 +1,7 @@
 // Builds the direct lookups of a fold table and runs the folding loop over them.
 #include "text/fold_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace veldor {
@@ -27,23 +28,26 @@ std::size_t field_length(const unsigned char* field, std::size_t width) {
 
 }  // namespace
 
-uint32_t FoldEngine::entry_for(const std::vector<Row>& candidates, unsigned c, unsigned c2,
-                               int length) {
-  if (candidates.empty()) return output(c, c2, static_cast<unsigned>(length));  // unchanged
-  const Row& only = candidates.front();
-  if (candidates.size() == 1 && only.key_length == length)
+uint32_t FoldEngine::entry_for(const Row* candidates, std::size_t count, unsigned c,
+                               unsigned c2, int length) {
+  if (count == 0) return output(c, c2, static_cast<unsigned>(length));  // unchanged
+  const Row& only = candidates[0];
+  if (count == 1 && only.key_length == length)
     return output(only.replacement[0], only.replacement[1], only.replacement_length);
   const auto first = static_cast<uint32_t>(rows_.size());
-  rows_.insert(rows_.end(), candidates.begin(), candidates.end());
-  return first | static_cast<uint32_t>(candidates.size()) << 16 |
-         static_cast<uint32_t>(length) << 24;
+  rows_.insert(rows_.end(), candidates, candidates + count);
+  return first | static_cast<uint32_t>(count) << 16 | static_cast<uint32_t>(length) << 24;
 }
 
+// The loop set is asked for only when the engine may use it.
 FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
+    : FoldEngine(table, loop, loop == FoldLoop::kScalar ? LoopSet::kPortable : chosen_loop_set()) {}
+
+FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
     : pairs_(new uint32_t[256 * 256]),
-      // The block loop costs some loading of tables first, so short texts (fields, typed
-      // keys) go straight to the scalar loop.
-      block_minimum_(loop == FoldLoop::kBlocks ? 64 : 192) {
+      // The block loop costs some loading of tables first, so the first bytes of a text
+      // go through the scalar loop (but for the tests' choice of the block loop at once).
+      block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192) {
   for (unsigned c = 0; c < 256; ++c) lead_[c] = lead_index(c) < kLeadBytes;
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
@@ -75,7 +79,7 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
     } else if (fold_group(static_cast<unsigned char>(c)) < 0) {
       singles_[c] = output(c, 0, 1);  // 0x2F-0x5A: copied without lookup
     } else {
-      singles_[c] = entry_for(by_first[c], c, 0, 1);
+      singles_[c] = entry_for(by_first[c].data(), by_first[c].size(), c, 0, 1);
     }
   }
   // The rows a two-byte character can match: those of its lead byte's bucket whose key
@@ -87,20 +91,27 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
     const std::vector<Row>& bucket = by_first[c];
     row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself
     for (unsigned c2 = 1; c2 < 256; ++c2) row[c2] = output(c, c2, 2);  // no candidates
-    // Only the second bytes that some key of the bucket goes on with have candidates;
-    // each is filled once, when its first row comes up.
-    for (const Row& first : bucket) {
-      if (first.key_length < 2 || row[first.key[1]] != output(c, first.key[1], 2)) continue;
-      const unsigned c2 = first.key[1];
-      candidates.clear();
-      for (const Row& r : bucket)
-        if (r.key_length >= 2 && r.key[1] == c2) candidates.push_back(r);
-      row[c2] = entry_for(candidates, c, c2, 2);
+    // Only the second bytes that some key of the bucket goes on with have candidates:
+    // the bucket's keys of two bytes or more, grouped by their second byte (a stable
+    // sort keeps each group in stored order).
+    candidates.clear();
+    for (const Row& r : bucket)
+      if (r.key_length >= 2) candidates.push_back(r);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Row& a, const Row& b) { return a.key[1] < b.key[1]; });
+    for (std::size_t i = 0; i < candidates.size();) {
+      const unsigned c2 = candidates[i].key[1];
+      std::size_t end = i;
+      while (end < candidates.size() && candidates[end].key[1] == c2) ++end;
+      row[c2] = entry_for(candidates.data() + i, end - i, c, c2, 2);
+      i = end;
     }
   }
-  if (loop != FoldLoop::kScalar && fold_vector_supported()) {
+  if (loop != FoldLoop::kScalar && loop_set_available(set) &&
+      search_loops_for(set).fold_blocks != nullptr) {
     vector_ = std::make_unique<FoldVectorTables>();
-    build_fold_vector_tables({singles_, pairs_.get(), rows_.data()}, *vector_);
+    build_fold_vector_tables(lookups(), *vector_);
+    blocks_ = search_loops_for(set).fold_blocks;
   }
 }
 
@@ -113,16 +124,26 @@ FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char*
 char* FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
-  if (vector_ != nullptr && strnlen(src, block_minimum_) == block_minimum_) {
-    const FoldPositions next =
-        fold_vector_run(*vector_, {singles_, pairs_.get(), rows_.data()}, s, d);
+  if (blocks_ != nullptr) {
+    // The first bytes go through the scalar loop, which ends most texts (fields, typed
+    // keys) before the block loop's tables would be loaded.
+    if (block_minimum_ > 0) {
+      const Positions head = apply_scalar<true>(s, d, block_minimum_);
+      if (*head.s == 0) return reinterpret_cast<char*>(head.d);
+      s = head.s;
+      d = head.d;
+    }
+    const FoldPositions next = blocks_(*vector_, lookups(), s, d);
     s = next.s;
     d = next.d;
   }
-  return reinterpret_cast<char*>(apply_scalar(s, d));
+  return reinterpret_cast<char*>(apply_scalar<false>(s, d, 0).d);
 }
 
-unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d) const {
+template <bool kBounded>
+FoldEngine::Positions FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d,
+                                               std::size_t budget) const {
+  const unsigned char* const start = s;
   const uint32_t* const singles = singles_;
   const uint32_t* const pairs = pairs_.get();
   const bool* const lead = lead_;
@@ -132,6 +153,10 @@ unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d
   // test and d advances by their number: d never passes s, and a byte is stored only
   // where the source has been read already, so dest may be src.
   for (;;) {
+    if constexpr (kBounded) {
+      // At a character start; the terminator is left to the loop, which writes it.
+      if (static_cast<std::size_t>(s - start) >= budget && s[0] != 0) return {s, d};
+    }
     const unsigned c = s[0];
     if (lead[c]) {
       const uint32_t e = pairs[c << 8 | s[1]];  // s[1] is at most the terminator
@@ -165,7 +190,7 @@ unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d
       if (e & kSlowBits) [[unlikely]] {
         if (c == 0) {
           *d = 0;
-          return d;
+          return {s, d};
         }
         const Positions next = slow_step(e, s, d);
         s = next.s;
@@ -191,9 +216,11 @@ unsigned char* FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d
   }
 }
 
-// Never destroyed, so that code running during exit can still fold.
+// Never destroyed, so that code running during exit can still fold. The display table
+// narrows typed answers and result-list columns, shorter than the block loop's texts, so
+// its engine does without the block tables (built at every start otherwise).
 const FoldEngine& display_fold_engine() {
-  static const FoldEngine* const engine = new FoldEngine(kDisplayFoldTable);
+  static const FoldEngine* const engine = new FoldEngine(kDisplayFoldTable, FoldLoop::kScalar);
   return *engine;
 }
 

@@ -1,6 +1,10 @@
 // One character of the fold loop, over the engine's direct lookups. The scalar loop and
 // the block loop share it; the block loop inlines it, so that a character it leaves to
 // this step costs no call (a call would spill the tables it keeps in registers).
+//
+// The functions have internal linkage on purpose: the block loop's file is built for a
+// wider instruction set, and no copy of them compiled for it may be the one that the
+// scalar loop calls.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,8 @@ struct FoldLookups {
   const uint32_t* pairs;    // two-byte characters, by lead byte * 256 + second byte
   const FoldRow* rows;      // candidates of the slow path, in stored order
 };
+
+namespace {
 
 // Whether a byte begins a two-byte character: flipping bit 5 maps the lead bytes onto
 // 0xA1-0xDF and nothing else there.
@@ -77,4 +83,5 @@ struct FoldLookups {
   return {s + 1, d + (e >> 16)};
 }
 
+}  // namespace
 }  // namespace veldor

@@ -1,5 +1,5 @@
-// The 64-byte block form of the fold loop, for processors with byte shuffles and
-// compression in 512-bit registers. Its tables are derived from a FoldEngine's entries;
+// The tables of the 64-byte block form of the fold loop, for processors with byte shuffles
+// and compression in 512-bit registers. They are derived from a FoldEngine's entries;
 // every character they cannot answer exactly is marked slow and left to the engine's
 // scalar step, so the result is the engine's own.
 #pragma once
@@ -41,16 +41,11 @@ struct FoldVectorTables {
 // From the engine's entries (only the rows of lead bytes are read in pairs).
 void build_fold_vector_tables(const FoldLookups& entries, FoldVectorTables& tables);
 
-// Whether this processor runs fold_vector_run.
-[[nodiscard]] bool fold_vector_supported();
-
-// Folds from s, a character start, in 64-byte blocks while 64 bytes or more lie before
-// the terminator; each character the tables cannot answer goes through fold_step. Returns
-// where the scalar loop goes on, fewer than 64 bytes before the terminator. Reads
-// nothing past the terminator; d never passes s, so dest may be src.
-// REQUIRES: fold_vector_supported().
-[[nodiscard]] FoldPositions fold_vector_run(const FoldVectorTables& tables,
-                                            const FoldLookups& lookups, const unsigned char* s,
-                                            unsigned char* d);
+// The block loop over these tables is one of the processor-specific loops (loops.h:
+// SearchLoops::fold_blocks). It folds from s, a character start, in 64-byte blocks while
+// 64 bytes or more lie before the terminator; each character the tables cannot answer
+// goes through fold_step. It returns where the scalar loop goes on, fewer than 64 bytes
+// before the terminator, reads nothing past the terminator, and d never passes s, so
+// dest may be src.
 
 }  // namespace veldor

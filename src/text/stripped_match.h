@@ -14,4 +14,7 @@ namespace veldor {
 // text to limit may be read (the bytes behind the terminator are not looked at).
 [[nodiscard]] int16_t match_stripped(char* text, const char* limit, const char* pattern);
 
+// Whether match_stripped leaves text as it is for this pattern (one plain term).
+[[nodiscard]] bool match_stripped_keeps_text(const char* pattern);
+
 }  // namespace veldor

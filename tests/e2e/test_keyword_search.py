@@ -1,5 +1,6 @@
 """The keyword search through the whole program: the request and the question, exact and
 loose matching over the whole record text, hit order and progress lines."""
+import os
 import re
 import struct
 import unittest
@@ -113,6 +114,26 @@ class KeywordSearchTest(VeldorTest):
         r = self.search('zzz\rN\r\r\r')
         self.assertContainsBytes(r.stdout, EMPTY_RESULT)
         self.assertEqual(r.stdout.count(sj(REQUEST)), 2)
+
+    def test_every_loop_set_gives_the_same_screens(self):
+        # VELDOR_LOOPS chooses narrower processor-specific loops (a set the processor
+        # lacks gives the widest it has): screens and capture stay the same to the byte.
+        long_body = ('ヴァイオリンの独奏が流れる。ｳﾞｧｲｵﾘﾝ弾きのティファニー、東京の港町。'
+                     'Midnight Express, ＡＢＣ順に並んだ棚。') * 4
+        bodies = [long_body, 'バイオリン', 'テ ィファニー', '東\n京', 'midnight', long_body[7:]]
+        self.data.pack('movies', ''.join(movie('M%d' % i, '19%d0' % (i + 5), b)
+                                         for i, b in enumerate(bodies)))
+        for keyword in ('バイオリン', 'ティファニー', '東京', '京', 'MIDNIGHT', 'abc順,棚',
+                        '1990-', 'ｳﾞｧｲ'):
+            for answer in ('Y', 'N'):
+                with self.subTest(keyword=keyword, answer=answer):
+                    keys = '1\r4\r' + keyword + '\r' + answer + '\r'
+                    screens = set()
+                    for loops in ('portable', 'sse2', 'avx2', 'avx512'):
+                        r = run(keys, self.data.path, env=dict(os.environ, VELDOR_LOOPS=loops))
+                        self.assertEqual(r.status, 0)
+                        screens.add((r.stdout, r.capture))
+                    self.assertEqual(len(screens), 1)
 
 
 if __name__ == '__main__':

@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "text/fold_tables.h"
-#include "text/text.h"
-#include "text/narrow.h"
 #include "session/output.h"
+#include "text/fold_engine.h"
+#include "text/fold_tables.h"
+#include "text/narrow.h"
+#include "text/spelling_filter.h"
+#include "text/text.h"
 
 using namespace veldor;
 
@@ -62,9 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(pat.get(), pattern, pattern_length);
   pat[pattern_length] = 0;
   (void)match_pattern(src.get(), pat.get());
+  // The loose keyword search's look at the raw text: what the spelling filter tells must
+  // be what match_pattern says of the text folded by the literal scan.
+  std::unique_ptr<char[]> raw(new char[length + 1]);
+  memcpy(raw.get(), src.get(), length + 1);
   // As the searches use it: both sides folded first.
   fold_for_match(src.get(), src.get());
   fold_for_match(pat.get(), pat.get());
-  (void)match_pattern(src.get(), pat.get());
+  const int16_t folded_match = match_pattern(src.get(), pat.get());
+  SpellingFilter filter(kMatchFoldTable, match_fold_engine(), pat.get());
+  filter.choose(raw.get(), length);
+  fold_reference(kMatchFoldTable, want.get(), raw.get());
+  const int16_t literal = match_pattern(want.get(), pat.get());
+  if (literal != folded_match) __builtin_trap();
+  const RecordTest told = filter.test(raw.get(), raw.get() + length);
+  if (told != RecordTest::kFold && (told == RecordTest::kMatch ? 1 : 0) != literal) __builtin_trap();
   return 0;
 }

@@ -333,6 +333,10 @@ TEST_F(SearchReference, KeywordSearchAgrees) {
       {"abc", false}, {"abc", true},       {"ＡＢＣ", false}, {"東京,ABC", true},
       {"東京,ABC", false}, {"スター", true}, {"ヴァ", true},  {"of line", false},
       {"（括弧）", true}, {"LONGHEAD", false},
+      // Loose keywords the spelling filter answers in different ways: another spelling
+      // of the same folded word, a kanji pair without a common reading, a second term.
+      {"バイオリン", true}, {"ｽﾀｰ", true}, {"京", true}, {"東京", true}, {"ａ ｂ", true},
+      {"ABC,東京", true}, {"line", true}, {"大阪", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keyword) + (c.loose ? " loose" : " exact"));

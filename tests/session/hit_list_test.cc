@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace veldor {
@@ -116,6 +117,49 @@ TEST(HitList, FullListKeepsRoomForTheEndMark) {
   for (int i = 0; i < 150; ++i) add_hit_sorted(list, 1, 1, 1990);
   EXPECT_EQ(list.hit_count, 99);
   EXPECT_EQ(list.record_indices[99], kEndMark);
+}
+
+}  // namespace
+}  // namespace veldor
+
+namespace veldor {
+namespace {
+
+// Hits stored in the order found and put in key order at the end give the very arrays
+// that sorted insertion gives, end marks, what lies behind them and a full list included.
+TEST(HitList, KeyedAppendsSortedAtOnceEqualSortedInsertion) {
+  std::mt19937 random(17);
+  for (const uint16_t largest : {uint16_t{0}, uint16_t{5}, uint16_t{300}}) {
+    for (int round = 0; round < 20; ++round) {
+      HitList one, all;
+      ASSERT_TRUE(one.allocate(largest));
+      ASSERT_TRUE(all.allocate(largest));
+      // The same stale content behind the list, from an earlier search.
+      for (uint32_t i = 0; i < one.capacity; ++i) {
+        const auto f = static_cast<uint8_t>(random() % 100);
+        const auto k = static_cast<uint16_t>(random());
+        one.file_numbers[i] = all.file_numbers[i] = f;
+        one.keys[i] = all.keys[i] = k;
+      }
+      clear_hits(one, largest);
+      clear_hits(all, largest);
+      const int count = static_cast<int>(random() % (largest + 150));  // may overfill
+      for (int i = 0; i < count; ++i) {
+        // Few distinct keys, so that ties are many; now and then the end key itself.
+        const uint16_t key = random() % 8 == 0 ? 0xFFFF : static_cast<uint16_t>(1980 + random() % 6);
+        const auto file = static_cast<uint8_t>(i % 100), slot = static_cast<uint8_t>(i / 100);
+        add_hit_sorted(one, file, slot, key);
+        append_keyed_hit(all, file, slot, key);
+      }
+      sort_hits_by_key(all);
+      ASSERT_EQ(one.hit_count, all.hit_count);
+      for (uint32_t i = 0; i < one.capacity; ++i) {
+        ASSERT_EQ(one.file_numbers[i], all.file_numbers[i]) << i;
+        ASSERT_EQ(one.record_indices[i], all.record_indices[i]) << i;
+        ASSERT_EQ(one.keys[i], all.keys[i]) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

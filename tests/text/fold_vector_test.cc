@@ -1,9 +1,11 @@
-// The 64-byte block loop of the fold engine against the literal group scan: random texts
-// of every kind of character at many lengths and positions, in place and not, with the
-// block loop and with the scalar loop alone.
+// The block loops of the fold engine against the literal group scan: random texts of
+// every kind of character at many lengths and positions, in place and not, with each
+// block loop and with the scalar loop alone. A block loop this processor cannot run is
+// skipped, by name.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "text/fold_engine.h"
 #include "text/fold_tables.h"
 #include "text/fold_vector.h"
+#include "text/loops.h"
 
 namespace veldor {
 namespace {
@@ -155,38 +158,68 @@ struct Case {
 
 const FoldTable kWide{kWideTable, sizeof kWideTable};
 
-TEST(FoldVector, BothLoopsEqualLiteralScanOnRandomTexts) {
-  const Case cases[] = {{"match", &kMatchFoldTable}, {"display", &kDisplayFoldTable},
-                        {"wide", &kWide}};
-  for (const Case& c : cases) {
+// Random texts of every length up to 300 at every offset, then long ones (whose end the
+// block loop looks for a window of some kilobytes at a time), through each engine.
+void expect_random_texts_fold_as_reference(const Case& c,
+                                           std::initializer_list<const FoldEngine*> engines) {
+  TextMaker maker(*c.table, 20261220);
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t length = maker.pick(301);
+    const std::string text = maker.make(length);
+    const auto offset = static_cast<std::size_t>(i % 64);
+    const std::size_t dest_offset = maker.pick(64);
+    for (const FoldEngine* engine : engines)
+      expect_folds_as_reference(*c.table, *engine, text, offset, dest_offset);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (const std::size_t length : {4095u, 4096u, 4097u, 4160u, 9000u}) {
+    const std::string text = maker.make(length);
+    for (const FoldEngine* engine : engines) expect_folds_as_reference(*c.table, *engine, text, 1, 0);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+const Case kCases[] = {{"match", &kMatchFoldTable}, {"display", &kDisplayFoldTable},
+                       {"wide", &kWide}};
+
+TEST(FoldScalarLoop, EqualsLiteralScanOnRandomTexts) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const FoldEngine vector(*c.table, FoldLoop::kBlocks), best(*c.table);
     const FoldEngine scalar(*c.table, FoldLoop::kScalar);
-    EXPECT_EQ(vector.vectorized(), fold_vector_supported());
     EXPECT_FALSE(scalar.vectorized());
-    TextMaker maker(*c.table, 20261220);
-    for (int i = 0; i < 3000; ++i) {
-      const std::size_t length = maker.pick(301);
-      const std::string text = maker.make(length);
-      const auto offset = static_cast<std::size_t>(i % 64);
-      const std::size_t dest_offset = maker.pick(64);
-      for (const FoldEngine* engine : {&vector, &best, &scalar})
-        expect_folds_as_reference(*c.table, *engine, text, offset, dest_offset);
-      if (HasFatalFailure()) return;
-    }
-    // Longer texts: the end is looked for a window of some kilobytes at a time.
-    for (const std::size_t length : {4095u, 4096u, 4097u, 4160u, 9000u}) {
-      const std::string text = maker.make(length);
-      for (const FoldEngine* engine : {&vector, &best, &scalar})
-        expect_folds_as_reference(*c.table, *engine, text, 1, 0);
-      if (HasFatalFailure()) return;
-    }
+    expect_random_texts_fold_as_reference(c, {&scalar});
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Every loop set that has a block loop.
+class FoldBlockLoop : public ::testing::TestWithParam<LoopSet> {
+ protected:
+  void SetUp() override {
+    if (!loop_set_available(GetParam())) GTEST_SKIP() << loop_set_missing(GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, FoldBlockLoop, ::testing::Values(LoopSet::kAvx512),
+                         [](const ::testing::TestParamInfo<LoopSet>& set) {
+                           return std::string(loop_set_name(set.param));
+                         });
+
+TEST_P(FoldBlockLoop, EqualsLiteralScanOnRandomTexts) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const FoldEngine blocks(*c.table, FoldLoop::kBlocks, GetParam());
+    const FoldEngine best(*c.table, FoldLoop::kBest, GetParam());
+    ASSERT_TRUE(blocks.vectorized());
+    ASSERT_TRUE(best.vectorized());
+    expect_random_texts_fold_as_reference(c, {&blocks, &best});
+    if (HasFatalFailure()) return;
   }
 }
 
 // Texts of one repeated kind each, so that blocks hold only that kind and every block
 // boundary falls in every place of its characters.
-TEST(FoldVector, EqualsLiteralScanOnRunsOfOneKind) {
+TEST_P(FoldBlockLoop, EqualsLiteralScanOnRunsOfOneKind) {
   const char* const kinds[] = {
       "\x88\x9F",          // 亜: unchanged
       "\x83\x41",          // ア: to one byte
@@ -202,11 +235,10 @@ TEST(FoldVector, EqualsLiteralScanOnRunsOfOneKind) {
       "\x82\xEE",          // ゐ: beyond the window of its lead byte
       "\x81\x81\x40",      // odd runs of lead bytes
   };
-  const Case cases[] = {{"match", &kMatchFoldTable}, {"display", &kDisplayFoldTable},
-                        {"wide", &kWide}};
-  for (const Case& c : cases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const FoldEngine engine(*c.table, FoldLoop::kBlocks);
+    const FoldEngine engine(*c.table, FoldLoop::kBlocks, GetParam());
+    ASSERT_TRUE(engine.vectorized());
     for (const char* kind : kinds) {
       for (const char* prefix : {"", "a", "\x88\x9F", "\x81"}) {
         std::string text = prefix;

@@ -1,0 +1,89 @@
+// The portable loops and the one dispatcher that chooses among the sets.
+#include "text/loops.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "text/loop_sets.h"
+#include "text/scan_conditions.h"
+
+namespace veldor {
+namespace {
+
+// The C library's byte search finds the first byte.
+std::size_t find_pair_portable(const unsigned char* text, std::size_t from, std::size_t stop,
+                               unsigned char first, unsigned char last, std::size_t span) {
+  for (std::size_t p = from; p < stop; ++p) {
+    const void* at = std::memchr(text + p, first, stop - p);
+    if (at == nullptr) break;
+    p = static_cast<std::size_t>(static_cast<const unsigned char*>(at) - text);
+    if (text[p + span] == last) return p;
+  }
+  return stop;
+}
+
+std::size_t find_stripped_portable(const unsigned char* text, std::size_t from, std::size_t,
+                                   unsigned char first, unsigned char second, bool two) {
+  return find_stripped_bytes(text, from, first, second, two);
+}
+
+std::size_t find_probe_portable(const unsigned char* text, std::size_t from, std::size_t,
+                                const ProbeTerms& terms) {
+  return find_probe_bytes(text, from, terms);
+}
+
+StripPositions strip_blocks_portable(const unsigned char* s, unsigned char* d,
+                                     const unsigned char*) {
+  return {s, d};  // no blocks: the byte rule does it all
+}
+
+constexpr SearchLoops kPortable{LoopSet::kPortable,  find_pair_portable,
+                                find_stripped_portable, find_probe_portable,
+                                strip_blocks_portable, nullptr};
+
+constexpr const char* kNames[kLoopSets] = {"portable", "sse2", "avx2", "avx512"};
+
+// The widest set VELDOR_LOOPS allows: all of them when it is not set or names no set.
+LoopSet widest_allowed() {
+  const char* value = std::getenv("VELDOR_LOOPS");
+  if (value != nullptr) {
+    for (int i = 0; i < kLoopSets; ++i)
+      if (std::strcmp(value, kNames[i]) == 0) return static_cast<LoopSet>(i);
+  }
+  return LoopSet::kAvx512;
+}
+
+LoopSet choose() {
+  for (int i = static_cast<int>(widest_allowed()); i > 0; --i)
+    if (processor_loops(static_cast<LoopSet>(i)) != nullptr) return static_cast<LoopSet>(i);
+  return LoopSet::kPortable;
+}
+
+}  // namespace
+
+const char* loop_set_name(LoopSet set) { return kNames[static_cast<int>(set)]; }
+
+bool loop_set_available(LoopSet set) {
+  return set == LoopSet::kPortable || processor_loops(set) != nullptr;
+}
+
+const char* loop_set_missing(LoopSet set) {
+  return loop_set_available(set) ? "" : processor_lacks(set);
+}
+
+const SearchLoops& search_loops_for(LoopSet set) {
+  const SearchLoops* loops = set == LoopSet::kPortable ? nullptr : processor_loops(set);
+  return loops != nullptr ? *loops : kPortable;
+}
+
+LoopSet chosen_loop_set() {
+  static const LoopSet set = choose();
+  return set;
+}
+
+const SearchLoops& search_loops() {
+  static const SearchLoops& loops = search_loops_for(chosen_loop_set());
+  return loops;
+}
+
+}  // namespace veldor

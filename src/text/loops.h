@@ -1,0 +1,81 @@
+// The processor-specific loops of the text routines, and the one place that chooses
+// them. Each instruction set has its loops in files of its own (x86/ on x86-64); the
+// portable loops run everywhere. The choice is made once, at the first use: the widest
+// set this processor runs, or a narrower one named by the environment variable
+// VELDOR_LOOPS (portable, sse2, avx2, avx512), so that the loops of a machine without
+// the wider instruction sets can be measured and tested on one that has them. Every set
+// gives the same results; only the speed differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/fold_step.h"
+
+namespace veldor {
+
+struct FoldVectorTables;
+
+// Instruction sets, narrowest first.
+enum class LoopSet : uint8_t {
+  kPortable,  // plain C++, any processor
+  kSse2,      // x86-64: 16-byte scans
+  kAvx2,      // x86-64 with AVX2: 32-byte scans
+  kAvx512,    // x86-64 with AVX-512 F, BW, VBMI, VBMI2 and BMI1/2: the 64-byte fold loop
+};
+inline constexpr int kLoopSets = 4;
+
+// Up to kProbeTerms terms of one or two bytes, looked for together.
+inline constexpr int kProbeTerms = 6;
+struct ProbeTerms {
+  int count;
+  uint8_t first[kProbeTerms];
+  uint8_t second[kProbeTerms];  // when `two`
+  bool two[kProbeTerms];
+};
+
+// Where a loop stopped in its source and its destination.
+struct StripPositions {
+  const unsigned char* s;
+  unsigned char* d;
+};
+
+// The loops of one set. Each find_ loop returns the first position p from `from` on that
+// meets its condition; the conditions are written out in scan_conditions.h.
+struct SearchLoops {
+  LoopSet set;
+  // text[p] == first and text[p + span] == last, for p below stop; stop when none.
+  // REQUIRES: text[0 .. stop + span) may be read.
+  std::size_t (*find_pair)(const unsigned char* text, std::size_t from, std::size_t stop,
+                           unsigned char first, unsigned char last, std::size_t span);
+  // text[p] is 0, or text[p] == first and (one byte only, or text[p + 1] is `second` or
+  // may begin what strip_blanks drops: a byte up to the blank (0x20), or 0x81 0x40).
+  // REQUIRES: text[limit] == 0 and text[0 .. limit] may be read.
+  std::size_t (*find_stripped)(const unsigned char* text, std::size_t from, std::size_t limit,
+                               unsigned char first, unsigned char second, bool two);
+  // text[p] is 0, or one of the terms begins at p.
+  // REQUIRES: as for find_stripped.
+  std::size_t (*find_probe)(const unsigned char* text, std::size_t from, std::size_t limit,
+                            const ProbeTerms& terms);
+  // strip_blanks in blocks while a block and the byte behind it lie before `end`;
+  // returns where the byte rule goes on (never inside a dropped pair).
+  StripPositions (*strip_blocks)(const unsigned char* s, unsigned char* d,
+                                 const unsigned char* end);
+  // The block loop of the fold engine (fold_vector.h), or null where the set has none.
+  FoldPositions (*fold_blocks)(const FoldVectorTables& tables, const FoldLookups& lookups,
+                               const unsigned char* s, unsigned char* d);
+};
+
+// "portable", "sse2", "avx2", "avx512".
+[[nodiscard]] const char* loop_set_name(LoopSet set);
+// Whether this program was built with the set and this processor runs it.
+[[nodiscard]] bool loop_set_available(LoopSet set);
+// Why a set is not available ("" when it is), for the tests that skip it.
+[[nodiscard]] const char* loop_set_missing(LoopSet set);
+// REQUIRES: loop_set_available(set).
+[[nodiscard]] const SearchLoops& search_loops_for(LoopSet set);
+// The set in use: the widest available one, no wider than VELDOR_LOOPS names.
+[[nodiscard]] LoopSet chosen_loop_set();
+[[nodiscard]] const SearchLoops& search_loops();
+
+}  // namespace veldor

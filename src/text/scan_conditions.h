@@ -1,0 +1,83 @@
+// The conditions of the find_ loops (loops.h), one byte position at a time: the portable
+// loops, the ends of the block loops, and what the tests compare the block loops with.
+//
+// Internal linkage on purpose: the loop files built for wider instruction sets include
+// this header, and no copy of these functions compiled for those sets may be the one
+// that the rest of the program calls.
+#pragma once
+
+#include <cstddef>
+
+#include "text/loops.h"
+
+namespace veldor {
+namespace {
+
+inline bool pair_at(const unsigned char* text, std::size_t p, unsigned char first,
+                    unsigned char last, std::size_t span) {
+  return text[p] == first && text[p + span] == last;
+}
+
+// Whether what strip_blanks drops may begin at text[p]: a blank, CR or LF (or any other
+// byte up to the blank, which is one compare less for the block loops), or the pair 0x81
+// 0x40. text[p + 1] is read only after a 0x81, which is no terminator.
+inline bool may_begin_dropped(const unsigned char* text, std::size_t p) {
+  return text[p] <= ' ' || (text[p] == 0x81 && text[p + 1] == 0x40);
+}
+
+inline bool stripped_at(const unsigned char* text, std::size_t p, unsigned char first,
+                        unsigned char second, bool two) {
+  return text[p] == 0 || (text[p] == first && (!two || text[p + 1] == second ||
+                                               may_begin_dropped(text, p + 1)));
+}
+
+inline bool probe_at(const unsigned char* text, std::size_t p, const ProbeTerms& terms) {
+  if (text[p] == 0) return true;
+  for (int k = 0; k < terms.count; ++k)
+    if (text[p] == terms.first[k] && (!terms.two[k] || text[p + 1] == terms.second[k]))
+      return true;
+  return false;
+}
+
+inline std::size_t find_pair_bytes(const unsigned char* text, std::size_t from, std::size_t stop,
+                                   unsigned char first, unsigned char last, std::size_t span) {
+  std::size_t p = from;
+  while (p < stop && !pair_at(text, p, first, last, span)) ++p;
+  return p;
+}
+
+// The zero at text[limit] ends both walks.
+inline std::size_t find_stripped_bytes(const unsigned char* text, std::size_t from,
+                                       unsigned char first, unsigned char second, bool two) {
+  std::size_t p = from;
+  while (!stripped_at(text, p, first, second, two)) ++p;
+  return p;
+}
+
+inline std::size_t find_probe_bytes(const unsigned char* text, std::size_t from,
+                                    const ProbeTerms& terms) {
+  std::size_t p = from;
+  while (!probe_at(text, p, terms)) ++p;
+  return p;
+}
+
+// The rule of strip_blanks, from a position where no pair is half taken: CR, LF and
+// space are dropped, and so is 0x81 0x40 (a full-width space), wherever it stands.
+inline StripPositions strip_bytes(const unsigned char* s, unsigned char* d,
+                                  const unsigned char* stop) {
+  while (s < stop) {
+    const unsigned char c = *s;
+    if (c == ' ' || c == '\r' || c == '\n') {
+      ++s;
+    } else if (c == 0x81 && s[1] == 0x40) {
+      s += 2;
+    } else {
+      *d++ = c;
+      ++s;
+    }
+  }
+  return {s, d};
+}
+
+}  // namespace
+}  // namespace veldor

@@ -1,0 +1,322 @@
+// The spellings of a folded keyword's characters, derived from the fold table's rows,
+// and the look at a raw record text with them.
+#include "text/spelling_filter.h"
+
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace veldor {
+namespace {
+
+// Bounds of the work spent on one place found; beyond them the record is folded whole.
+constexpr std::size_t kLongestRun = 256;   // lead bytes in a row looked back over
+constexpr std::size_t kLongestWalk = 128;  // characters walked back
+constexpr std::size_t kLongestTerm = 96;
+constexpr std::size_t kOut = 2 * kLongestWalk + kLongestTerm + 32;  // folded bytes looked at
+// A probe whose spellings stand more often than once in this many bytes of the sample
+// costs more in confirmations than folding the records would.
+constexpr std::size_t kWorthwhile = 16;
+
+bool lead(unsigned c) { return fold_begins_pair(c); }
+
+std::size_t char_length(const unsigned char* c) { return lead(c[0]) ? 2 : 1; }
+
+// Whether bytes [0, length) are whole characters: no lead byte is left without its
+// second byte.
+bool whole_characters(const uint8_t* bytes, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length) i += lead(bytes[i]) ? 2 : 1;
+  return i == length;
+}
+
+std::size_t field_length(const unsigned char* field, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && field[n] != ' ') ++n;
+  return n;
+}
+
+// Whether the pattern may be read as a range low-high (decimal digits around one
+// hyphen-minus), which match_pattern tries when a term is missing.
+bool range_shaped(const char* pattern) {
+  const char* dash = std::strchr(pattern, '-');
+  if (dash == nullptr) return false;
+  for (const char* p = pattern; *p != 0; ++p)
+    if (p != dash && (*p < '0' || *p > '9')) return false;
+  return true;
+}
+
+// The terms as match_pattern takes them: the first byte of a term belongs to it, even a
+// comma.
+std::vector<std::string> split_terms(const char* pattern) {
+  std::vector<std::string> terms;
+  const char* const end = pattern + std::strlen(pattern);
+  const char* term = pattern;
+  for (;;) {
+    const char* term_end = term;
+    if (term < end) {
+      term_end = static_cast<const char*>(
+          std::memchr(term + 1, ',', static_cast<std::size_t>(end - term - 1)));
+      if (term_end == nullptr) term_end = end;
+    }
+    terms.emplace_back(term, term_end);
+    if (term_end == end) return terms;
+    term = term_end + 1;
+  }
+}
+
+// Character starts of w read from byte `from` on, without a lead byte that ends w (its
+// second byte lies beyond the term).
+std::vector<std::size_t> starts_from(const std::string& w, std::size_t from) {
+  std::vector<std::size_t> starts;
+  const auto* b = reinterpret_cast<const unsigned char*>(w.data());
+  for (std::size_t i = from; i < w.size(); i += char_length(b + i))
+    if (!(lead(b[i]) && i + 1 == w.size())) starts.push_back(i);
+  return starts;
+}
+
+// The start of the character before the one at r, a character start above 0: false when
+// that takes looking back further than kLongestRun.
+bool previous_start(const unsigned char* t, std::size_t r, std::size_t& prev) {
+  if (lead(t[r - 1])) {  // the second byte of a pair (a lead byte never stands alone here)
+    if (r < 2) return false;
+    prev = r - 2;
+    return true;
+  }
+  // A byte that is not a lead byte ends a character. It is one by itself unless the lead
+  // bytes in a row before it are odd in number: then the last of them begins its pair.
+  std::size_t run = 0;
+  while (run < r - 1 && lead(t[r - 2 - run]))
+    if (++run > kLongestRun) return false;
+  prev = run % 2 == 0 ? r - 1 : r - 2;
+  return true;
+}
+
+// A character's index in a table of every character.
+std::size_t char_index(const unsigned char* c, std::size_t length) {
+  return length == 2 ? std::size_t{c[0]} << 8 | c[1] : c[0];
+}
+
+}  // namespace
+
+SpellingFilter::SpellingFilter(const FoldTable& table, const FoldEngine& engine,
+                               const char* pattern, const SearchLoops& loops)
+    : lookups_(engine.lookups()), loops_(loops), inner_(65536), drops_(65536) {
+  bool whole = true;
+  const FoldGroupStarts starts = fold_group_starts(table);
+  for (int g = 0; g < kFoldGroups; ++g) {
+    for (std::size_t at = starts.offset[g]; at < table.size && table.bytes[at] != 0;
+         at += kFoldRowSize) {
+      const unsigned char* cell = table.bytes + at;
+      if (fold_group(cell[0]) != g) continue;  // never scanned by the fold either
+      FoldRow row{};
+      std::memcpy(row.key, cell, 4);
+      row.key_length = static_cast<uint8_t>(field_length(cell, 4));
+      row.replacement[0] = cell[4];
+      row.replacement[1] = cell[5];
+      row.replacement_length = static_cast<uint8_t>(field_length(cell + 4, 2));
+      whole = whole && row.key_length > 0 && whole_characters(row.key, row.key_length) &&
+              whole_characters(row.replacement, row.replacement_length);
+      rows_.push_back(row);
+      // Every character of a key but its last one: a fold step may go on after it.
+      for (std::size_t i = 0; i < row.key_length;) {
+        const std::size_t n = char_length(row.key + i);
+        if (i + n < row.key_length) inner_[char_index(row.key + i, n)] = true;
+        i += n;
+      }
+      if (row.replacement_length == 0 && row.key_length == char_length(row.key))
+        drops_[char_index(row.key, row.key_length)] = true;
+    }
+  }
+  drops_[' '] = true;
+  terms_ = split_terms(pattern);
+  usable_ = whole && !range_shaped(pattern);
+  for (const std::string& term : terms_)
+    usable_ = usable_ && !term.empty() && term.size() <= kLongestTerm;
+}
+
+bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) const {
+  const std::string& w = terms_[term];
+  const auto* c = reinterpret_cast<const unsigned char*>(w.data() + at);
+  const std::size_t length = char_length(c);
+  // The character itself (copied as it stands), and the key of every row whose
+  // replacement holds it as one of its characters; each looked for by its first one or
+  // two bytes.
+  std::vector<std::string> firsts = {std::string(reinterpret_cast<const char*>(c), length)};
+  for (const FoldRow& row : rows_) {
+    for (std::size_t i = 0; i < row.replacement_length; i += char_length(row.replacement + i)) {
+      if (char_length(row.replacement + i) == length &&
+          std::memcmp(row.replacement + i, c, length) == 0) {
+        firsts.emplace_back(reinterpret_cast<const char*>(row.key), row.key_length < 2 ? 1 : 2);
+        break;
+      }
+    }
+  }
+  probe = Probe{term, at, {}};
+  for (const std::string& f : firsts) {
+    bool covered = false;  // by a one-byte first, or already there
+    for (const std::string& g : firsts)
+      if (g.size() == 1 && f.size() == 2 && g[0] == f[0]) covered = true;
+    for (int k = 0; k < probe.scan.count; ++k)
+      if (probe.scan.first[k] == static_cast<uint8_t>(f[0]) &&
+          probe.scan.two[k] == (f.size() == 2) &&
+          (f.size() == 1 || probe.scan.second[k] == static_cast<uint8_t>(f[1])))
+        covered = true;
+    if (covered) continue;
+    if (probe.scan.count == kProbeTerms) return false;
+    const int k = probe.scan.count++;
+    probe.scan.first[k] = static_cast<uint8_t>(f[0]);
+    probe.scan.two[k] = f.size() == 2;
+    probe.scan.second[k] = f.size() == 2 ? static_cast<uint8_t>(f[1]) : 0;
+  }
+  return true;
+}
+
+std::size_t SpellingFilter::count_in(const Probe& probe, const unsigned char* sample,
+                                     std::size_t length) const {
+  std::size_t count = 0;
+  for (std::size_t p = 0;; ++p) {
+    p = loops_.find_probe(sample, p, length, probe.scan);
+    if (p >= length) return count;
+    if (sample[p] != 0) ++count;
+  }
+}
+
+void SpellingFilter::choose(const char* sample, std::size_t length) {
+  chosen_ = true;
+  plan_.count = 0;
+  if (!usable_) return;
+  const auto* s = reinterpret_cast<const unsigned char*>(sample);
+  std::map<std::string, std::size_t> costs;  // by character: the same spellings
+  std::size_t best = std::numeric_limits<std::size_t>::max();
+  // The cheapest probe among `starts` of a term, or false.
+  auto cheapest = [&](std::size_t term, const std::vector<std::size_t>& starts, Probe& probe,
+                      std::size_t& cost) {
+    bool any = false;
+    for (const std::size_t at : starts) {
+      Probe p;
+      if (!probe_for(term, at, p)) continue;
+      const std::string c = terms_[term].substr(at, char_length(
+          reinterpret_cast<const unsigned char*>(terms_[term].data() + at)));
+      auto known = costs.find(c);
+      if (known == costs.end()) known = costs.emplace(c, count_in(p, s, length)).first;
+      if (!any || known->second < cost) probe = p, cost = known->second, any = true;
+    }
+    return any;
+  };
+  for (std::size_t term = 0; term < terms_.size(); ++term) {
+    const std::vector<std::size_t> first = starts_from(terms_[term], 0);
+    const std::vector<std::size_t> second = starts_from(terms_[term], 1);
+    std::vector<std::size_t> both;
+    for (const std::size_t at : first)
+      for (const std::size_t other : second)
+        if (at == other) both.push_back(at);
+    Probe p0, p1;
+    std::size_t c0 = 0, c1 = 0;
+    if (!both.empty()) {
+      if (cheapest(term, both, p0, c0) && c0 < best) plan_ = Plan{{p0, p0}, 1}, best = c0;
+    } else if (cheapest(term, first, p0, c0) && cheapest(term, second, p1, c1) &&
+               c0 + c1 < best) {
+      plan_ = Plan{{p0, p1}, 2}, best = c0 + c1;
+    }
+  }
+  if (plan_.count > 0 && length > 0 && best * kWorthwhile > length) plan_.count = 0;
+}
+
+// Folding from s as from a step start must give the term from byte b on, at one of the
+// places the probe character can have in the output of its step (0, 1 or 2 bytes in).
+// Where no step begins at s, nothing stands there to be found anyway.
+bool SpellingFilter::rest_follows(const std::string& w, std::size_t b,
+                                  const unsigned char* s) const {
+  unsigned char out[kLongestTerm + 4];
+  unsigned char* d = out;
+  const std::size_t rest = w.size() - b;
+  while (static_cast<std::size_t>(d - out) < rest + 2 && *s != 0) {
+    const FoldPositions next = fold_step(lookups_, s, d);
+    s = next.s;
+    d = next.d;
+  }
+  const auto folded = static_cast<std::size_t>(d - out);
+  for (std::size_t shift = 0; shift <= 2; ++shift)
+    if (shift + rest <= folded && std::memcmp(out + shift, w.data() + b, rest) == 0) return true;
+  return false;
+}
+
+SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned char* t,
+                                              std::size_t q) const {
+  const std::string& w = terms_[probe.term];
+  const std::size_t b = probe.at;
+  // A spelling begins a character: the lead bytes in a row before it pair off.
+  std::size_t run = 0;
+  while (run < q && lead(t[q - 1 - run]))
+    if (++run > kLongestRun) return Place::kUnsure;
+  if (run % 2 != 0) return Place::kNotHere;
+  if (!rest_follows(w, b, t + q)) return Place::kNotHere;
+  // A surely begun step behind it: the text's start, or behind a character that no key
+  // goes on after, with at least b characters between that fold to something.
+  std::size_t r = q, counted = 0, walked = 0;
+  while (r > 0) {
+    std::size_t prev = 0;
+    if (!previous_start(t, r, prev)) return Place::kUnsure;
+    const std::size_t c = char_index(t + prev, r - prev);
+    if (counted >= b && !inner_[c]) break;
+    if (!drops_[c]) ++counted;
+    r = prev;
+    if (++walked > kLongestWalk) return Place::kUnsure;
+  }
+  // Folded from there, the steps must meet the spelling's place (else no step begins
+  // there); then on until the term's place is covered.
+  unsigned char out[kOut];
+  unsigned char* d = out;
+  const unsigned char* s = t + r;
+  while (s < t + q) {
+    if (d + 2 > out + kOut) return Place::kUnsure;
+    const FoldPositions next = fold_step(lookups_, s, d);
+    s = next.s;
+    d = next.d;
+  }
+  if (s != t + q) return Place::kNotHere;
+  const auto before = static_cast<std::size_t>(d - out);
+  if (before < b && r > 0) return Place::kUnsure;
+  // The character stands at `before` or, as the second of a step's two, one or two bytes
+  // later; the term would begin b bytes before that.
+  const std::size_t wanted = before + (w.size() - b) + 2;
+  while (static_cast<std::size_t>(d - out) < wanted && *s != 0) {
+    if (d + 2 > out + kOut) return Place::kUnsure;
+    const FoldPositions next = fold_step(lookups_, s, d);
+    s = next.s;
+    d = next.d;
+  }
+  const auto folded = static_cast<std::size_t>(d - out);
+  for (std::size_t shift = 0; shift <= 2; ++shift) {
+    if (before + shift < b) continue;  // before the text's start
+    const std::size_t start = before + shift - b;
+    if (start + w.size() <= folded && std::memcmp(out + start, w.data(), w.size()) == 0)
+      return Place::kHere;
+  }
+  return Place::kNotHere;
+}
+
+RecordTest SpellingFilter::test(const char* text, const char* limit) const {
+  if (!active()) return RecordTest::kFold;
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  const auto length = static_cast<std::size_t>(limit - text);
+  for (int k = 0; k < plan_.count; ++k) {
+    const Probe& probe = plan_.probes[k];
+    for (std::size_t p = 0;; ++p) {
+      p = loops_.find_probe(t, p, length, probe.scan);
+      if (t[p] == 0) break;  // the end of the text
+      switch (confirm(probe, t, p)) {
+        case Place::kHere:
+          return terms_.size() == 1 ? RecordTest::kMatch : RecordTest::kFold;
+        case Place::kUnsure:
+          return RecordTest::kFold;
+        case Place::kNotHere:
+          break;
+      }
+    }
+  }
+  return RecordTest::kNoMatch;
+}
+
+}  // namespace veldor

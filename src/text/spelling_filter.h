@@ -1,0 +1,91 @@
+// The loose keyword search's look at a record before folding it. Each character of a
+// folded keyword has a small set of raw spellings that fold to it: the character itself
+// and the keys of the fold rows whose replacement holds it (for ﾙ: ﾙ and ル). The filter
+// looks for the spellings of the keyword's rarest character in the raw record with the
+// chosen loops, and confirms each place found by folding a few characters around it.
+// Most records are told without folding them whole; a record the filter cannot tell is
+// left to the fold.
+//
+// Why no hit is lost. If the folded text holds a term at byte p, p begins a character of
+// the folded text or is the second byte of one; either way the term's characters from a
+// known start (the first that both readings of the term share, or one start of each
+// reading) are whole characters of the folded text. Each of those comes from one step of
+// the fold, which begins at a character start of the raw text with a row's key or with
+// the character it copies: a spelling. Folding from a raw character start that is surely
+// a step start (the text's start, or one behind a character that ends every key it is in)
+// gives a piece of the folded text itself; when that piece covers the place of the
+// spelling found, it shows whether the term stands there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/fold_engine.h"
+#include "text/fold_tables.h"
+#include "text/loops.h"
+
+namespace veldor {
+
+enum class RecordTest {
+  kNoMatch,  // the folded record does not satisfy the pattern
+  kMatch,    // it does
+  kFold,     // fold it and see
+};
+
+class SpellingFilter {
+ public:
+  // For `pattern`, a keyword folded with `engine` as match_pattern takes it. A pattern
+  // that may be read as a range, one with an empty term, and a table whose keys or
+  // replacements do not end on a character leave every record to the fold.
+  // REQUIRES: engine was built from table.
+  SpellingFilter(const FoldTable& table, const FoldEngine& engine, const char* pattern,
+                 const SearchLoops& loops = search_loops());
+
+  // Picks the probe whose spellings stand least often in `sample` (raw record text).
+  void choose(const char* sample, std::size_t length);
+  [[nodiscard]] bool chosen() const { return chosen_; }
+  // Whether choose found a probe worth its scans.
+  [[nodiscard]] bool active() const { return chosen_ && plan_.count > 0; }
+
+  // The raw record text at `text` ends at its first zero byte, at `limit` at the latest.
+  // REQUIRES: *limit == 0, and every byte from text to limit may be read.
+  [[nodiscard]] RecordTest test(const char* text, const char* limit) const;
+
+ private:
+  // One character of a term and the first bytes of its spellings.
+  struct Probe {
+    std::size_t term;  // index into terms_
+    std::size_t at;    // byte offset of the character in the term
+    ProbeTerms scan;
+  };
+  // The probes a record's spellings are looked for with: one, or one of each reading.
+  struct Plan {
+    Probe probes[2];
+    int count = 0;
+  };
+  enum class Place { kHere, kNotHere, kUnsure };
+
+  [[nodiscard]] bool probe_for(std::size_t term, std::size_t at, Probe& probe) const;
+  [[nodiscard]] std::size_t count_in(const Probe& probe, const unsigned char* sample,
+                                     std::size_t length) const;
+  [[nodiscard]] bool rest_follows(const std::string& w, std::size_t b,
+                                  const unsigned char* s) const;
+  [[nodiscard]] Place confirm(const Probe& probe, const unsigned char* t, std::size_t q) const;
+
+  FoldLookups lookups_;
+  const SearchLoops& loops_;
+  std::vector<FoldRow> rows_;           // the table's rows, in stored order
+  std::vector<std::string> terms_;      // the pattern's terms
+  // Characters by their bytes (a two-byte one as lead byte * 256 + second byte, which
+  // never falls below 256): those some key goes on after, and those that fold to
+  // nothing by themselves (a blank, a one-character key with an empty replacement).
+  std::vector<bool> inner_;
+  std::vector<bool> drops_;
+  bool usable_ = false;                 // the pattern and the table allow a probe
+  bool chosen_ = false;
+  Plan plan_;
+};
+
+}  // namespace veldor

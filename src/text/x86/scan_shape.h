@@ -1,0 +1,113 @@
+// The one shape of the block scans, written once for every vector width: a tight loop
+// over blocks of V::kBytes positions that computes a mask of the positions meeting a
+// condition and leaves at the first block that has one. V is a small type of static
+// functions: R is a register of bytes (load, set1), M the result of comparing two (eq,
+// at_most for unsigned bytes, and_, or_, all, none), mask turns an M into one bit a byte. Each instruction set's file
+// instantiates the scans with its own.
+//
+// Internal linkage on purpose (see scan_conditions.h): this header is included only by
+// the files built for one instruction set each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/loops.h"
+
+namespace veldor {
+namespace {
+
+struct BlockHit {
+  std::size_t at;  // the position found, or the first position no block looked at
+  bool found;
+};
+
+// Blocks from `at` while at + V::kBytes <= stop; mask_at(p) gives the mask of block p.
+template <class V, class MaskAt>
+inline BlockHit first_in_blocks(std::size_t at, std::size_t stop, MaskAt mask_at) {
+  // Two blocks a step, so that one branch serves both.
+  for (; at + 2 * V::kBytes <= stop; at += 2 * V::kBytes) {
+    const uint64_t m0 = mask_at(at);
+    const uint64_t m1 = mask_at(at + V::kBytes);
+    if ((m0 | m1) != 0) {
+      if (m0 != 0) return {at + static_cast<std::size_t>(__builtin_ctzll(m0)), true};
+      return {at + V::kBytes + static_cast<std::size_t>(__builtin_ctzll(m1)), true};
+    }
+  }
+  for (; at + V::kBytes <= stop; at += V::kBytes) {
+    const uint64_t m = mask_at(at);
+    if (m != 0) return {at + static_cast<std::size_t>(__builtin_ctzll(m)), true};
+  }
+  return {at, false};
+}
+
+template <class V>
+inline BlockHit find_pair_blocks(const unsigned char* text, std::size_t from, std::size_t stop,
+                                 unsigned char first, unsigned char last, std::size_t span) {
+  const typename V::R f = V::set1(first);
+  const typename V::R l = V::set1(last);
+  return first_in_blocks<V>(from, stop, [&](std::size_t at) {
+    return V::mask(V::and_(V::eq(V::load(text + at), f), V::eq(V::load(text + at + span), l)));
+  });
+}
+
+// The blocks end where a block and the two bytes behind it would pass text[limit].
+template <class V>
+inline BlockHit find_stripped_blocks(const unsigned char* text, std::size_t from,
+                                     std::size_t limit, unsigned char first, unsigned char second,
+                                     bool two) {
+  const typename V::R f = V::set1(first);
+  const typename V::R s = V::set1(second);
+  const typename V::R zero = V::set1(0);
+  const typename V::R blank = V::set1(' ');
+  const typename V::R lead = V::set1(0x81);
+  const typename V::R trail = V::set1(0x40);
+  const typename V::M any = two ? V::none() : V::all();
+  return first_in_blocks<V>(from, limit == 0 ? 0 : limit - 1, [&](std::size_t at) {
+    const typename V::R v = V::load(text + at);
+    const typename V::R n = V::load(text + at + 1);
+    const typename V::R n2 = V::load(text + at + 2);
+    const typename V::M next_ok =
+        V::or_(V::or_(V::eq(n, s), V::at_most(n, blank)),
+               V::or_(V::and_(V::eq(n, lead), V::eq(n2, trail)), any));
+    return V::mask(V::or_(V::and_(V::eq(v, f), next_ok), V::eq(v, zero)));
+  });
+}
+
+template <class V, int N>
+inline BlockHit find_probe_blocks_of(const unsigned char* text, std::size_t from,
+                                     std::size_t limit, const ProbeTerms& terms) {
+  typename V::R f[N], s[N];
+  typename V::M any[N];
+  const typename V::R zero = V::set1(0);
+  for (int k = 0; k < N; ++k) {
+    f[k] = V::set1(terms.first[k]);
+    s[k] = V::set1(terms.second[k]);
+    any[k] = terms.two[k] ? V::none() : V::all();
+  }
+  return first_in_blocks<V>(from, limit, [&](std::size_t at) {
+    const typename V::R v = V::load(text + at);
+    const typename V::R n = V::load(text + at + 1);
+    typename V::M hit = V::eq(v, zero);
+    for (int k = 0; k < N; ++k)
+      hit = V::or_(hit, V::and_(V::eq(v, f[k]), V::or_(V::eq(n, s[k]), any[k])));
+    return V::mask(hit);
+  });
+}
+
+template <class V>
+inline BlockHit find_probe_blocks(const unsigned char* text, std::size_t from, std::size_t limit,
+                                  const ProbeTerms& terms) {
+  static_assert(kProbeTerms == 6, "one case per number of terms");
+  switch (terms.count) {
+    case 1: return find_probe_blocks_of<V, 1>(text, from, limit, terms);
+    case 2: return find_probe_blocks_of<V, 2>(text, from, limit, terms);
+    case 3: return find_probe_blocks_of<V, 3>(text, from, limit, terms);
+    case 4: return find_probe_blocks_of<V, 4>(text, from, limit, terms);
+    case 5: return find_probe_blocks_of<V, 5>(text, from, limit, terms);
+    default: return find_probe_blocks_of<V, 6>(text, from, limit, terms);
+  }
+}
+
+}  // namespace
+}  // namespace veldor

@@ -1,0 +1,113 @@
+// The 16-byte loops: SSE2, which every x86-64 processor has.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "text/scan_conditions.h"
+#include "text/x86/scan_shape.h"
+#include "text/x86/x86_loops.h"
+
+namespace veldor::x86 {
+namespace {
+
+struct Sse2 {
+  using R = __m128i;
+  using M = __m128i;
+  static constexpr std::size_t kBytes = 16;
+  static R load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
+  static R set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
+  static R eq(R a, R b) { return _mm_cmpeq_epi8(a, b); }
+  static R and_(R a, R b) { return _mm_and_si128(a, b); }
+  static R or_(R a, R b) { return _mm_or_si128(a, b); }
+  static R all() { return _mm_set1_epi8(-1); }
+  static M at_most(R a, R b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+  static R none() { return _mm_setzero_si128(); }
+  static uint64_t mask(R a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+};
+
+// Set bits of a 16-bit mask, without the library call a plain x86-64 build makes for it.
+int bit_count16(unsigned m) {
+  m = m - (m >> 1 & 0x5555);
+  m = (m & 0x3333) + (m >> 2 & 0x3333);
+  m = (m + (m >> 4)) & 0x0F0F;
+  return static_cast<int>((m + (m >> 8)) & 0x1F);
+}
+
+// 16 bytes from kBelow + 16 - i: 0xFF in the first i bytes, 0 in the others.
+alignas(16) constexpr unsigned char kBelow[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// v without its byte i (0-15), the bytes above it moved down by one.
+__m128i remove_byte(__m128i v, int i) {
+  const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - i));
+  return _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, _mm_srli_si128(v, 1)));
+}
+
+}  // namespace
+
+std::size_t find_pair_sse2(const unsigned char* text, std::size_t from, std::size_t stop,
+                           unsigned char first, unsigned char last, std::size_t span) {
+  const BlockHit hit = find_pair_blocks<Sse2>(text, from, stop, first, last, span);
+  return hit.found ? hit.at : find_pair_bytes(text, hit.at, stop, first, last, span);
+}
+
+std::size_t find_stripped_sse2(const unsigned char* text, std::size_t from, std::size_t limit,
+                               unsigned char first, unsigned char second, bool two) {
+  const BlockHit hit = find_stripped_blocks<Sse2>(text, from, limit, first, second, two);
+  return hit.found ? hit.at : find_stripped_bytes(text, hit.at, first, second, two);
+}
+
+std::size_t find_probe_sse2(const unsigned char* text, std::size_t from, std::size_t limit,
+                            const ProbeTerms& terms) {
+  const BlockHit hit = find_probe_blocks<Sse2>(text, from, limit, terms);
+  return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
+}
+
+// Whether a byte is dropped depends only on it and its neighbours: it is a blank, or
+// 0x81 before 0x40, or 0x40 after 0x81 (a 0x81 is never the second byte of a dropped
+// pair). Each block is compacted in a register and stored whole; stores never pass the
+// bytes already read, so d may be s.
+StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
+                                 const unsigned char* end) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i lead = _mm_set1_epi8(static_cast<char>(0x81));
+  const __m128i trail = _mm_set1_epi8(0x40);
+  // A pair that begins on the last byte of a block takes the first byte of the next.
+  // It is carried into the next block's mask rather than into s, so that the position
+  // of each block never waits for the bytes of the one before.
+  unsigned carry = 0;
+  while (end - s >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
+                     _mm_cmpeq_epi8(v, lf))));
+    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lead)));
+    const unsigned pair_firsts =
+        leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, trail)));
+    const unsigned dropped = blanks | pair_firsts | ((pair_firsts << 1 | carry) & 0xFFFF);
+    carry = pair_firsts >> 15;
+    if (dropped == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+      s += 16;
+      d += 16;
+      continue;
+    }
+    // Each dropped byte, the highest first, is removed by moving the bytes above it down
+    // by one; the 16 bytes are then stored and d advances by the number kept.
+    __m128i packed = v;
+    for (unsigned rest = dropped; rest != 0;) {
+      const int i = 31 - __builtin_clz(rest);
+      rest ^= 1u << i;
+      packed = remove_byte(packed, i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), packed);
+    d += 16 - bit_count16(dropped);
+    s += 16;
+  }
+  return {s + carry, d};
+}
+
+}  // namespace veldor::x86

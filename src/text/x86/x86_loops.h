@@ -1,0 +1,40 @@
+// The loops of the x86-64 instruction sets, one file each (built with that set's
+// compiler flags), and what the processor offers. Declarations only: the files built for
+// wider sets must share no inline code with the rest of the program.
+#pragma once
+
+#include <cstddef>
+
+#include "text/loops.h"
+
+namespace veldor::x86 {
+
+// SSE2, which every x86-64 processor has (sse2_loops.cc).
+std::size_t find_pair_sse2(const unsigned char* text, std::size_t from, std::size_t stop,
+                           unsigned char first, unsigned char last, std::size_t span);
+std::size_t find_stripped_sse2(const unsigned char* text, std::size_t from, std::size_t limit,
+                               unsigned char first, unsigned char second, bool two);
+std::size_t find_probe_sse2(const unsigned char* text, std::size_t from, std::size_t limit,
+                            const ProbeTerms& terms);
+StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
+                                 const unsigned char* end);
+
+// AVX2 (avx2_loops.cc).
+std::size_t find_pair_avx2(const unsigned char* text, std::size_t from, std::size_t stop,
+                           unsigned char first, unsigned char last, std::size_t span);
+std::size_t find_stripped_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
+                               unsigned char first, unsigned char second, bool two);
+std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
+                            const ProbeTerms& terms);
+
+// AVX-512 F, BW, VBMI, VBMI2 with BMI1/2 and POPCNT (avx512_loops.cc).
+std::size_t find_pair_avx512(const unsigned char* text, std::size_t from, std::size_t stop,
+                             unsigned char first, unsigned char last, std::size_t span);
+std::size_t find_stripped_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
+                                 unsigned char first, unsigned char second, bool two);
+std::size_t find_probe_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const ProbeTerms& terms);
+FoldPositions fold_blocks_avx512(const FoldVectorTables& tables, const FoldLookups& lookups,
+                                 const unsigned char* s, unsigned char* d);
+
+}  // namespace veldor::x86

@@ -1,0 +1,117 @@
+// Each loop set's scans against the conditions they are written for, one byte position
+// at a time, on random texts of the few bytes the conditions care about: every block
+// boundary, every start position, texts in buffers of exactly the size a loop may read.
+// A set this processor cannot run is skipped, by name, with the reason.
+#include "text/loops.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/scan_conditions.h"
+
+namespace veldor {
+namespace {
+
+class ScanLoops : public ::testing::TestWithParam<LoopSet> {
+ protected:
+  void SetUp() override {
+    if (!loop_set_available(GetParam())) GTEST_SKIP() << loop_set_missing(GetParam());
+  }
+  const SearchLoops& loops() const { return search_loops_for(GetParam()); }
+
+  // Bytes the conditions look for, and others.
+  unsigned char pick_byte() {
+    static const unsigned char kBytes[] = {'A', 'B', 0x81, 0x40, 0x83, ' ', '\r', '\n', 0, 0xFF};
+    return kBytes[pick(sizeof kBytes)];
+  }
+  std::vector<unsigned char> text(std::size_t length, bool zeros) {
+    std::vector<unsigned char> t(length);
+    for (unsigned char& c : t) {
+      do c = pick_byte(); while (c == 0 && !zeros);
+    }
+    return t;
+  }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
+
+ private:
+  std::mt19937 random_{20261221};
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, ScanLoops,
+                         ::testing::Values(LoopSet::kPortable, LoopSet::kSse2, LoopSet::kAvx2,
+                                           LoopSet::kAvx512),
+                         [](const ::testing::TestParamInfo<LoopSet>& set) {
+                           return std::string(loop_set_name(set.param));
+                         });
+
+TEST_P(ScanLoops, FindPairMeetsItsCondition) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t span = 1 + pick(6);
+    const std::size_t stop = pick(150);
+    const std::vector<unsigned char> t = text(stop + span, true);  // exactly what is read
+    const unsigned char first = pick_byte(), last = pick_byte();
+    const std::size_t from = pick(stop + 1);
+    ASSERT_EQ(loops().find_pair(t.data(), from, stop, first, last, span),
+              find_pair_bytes(t.data(), from, stop, first, last, span))
+        << "stop " << stop << " span " << span << " from " << from;
+  }
+}
+
+TEST_P(ScanLoops, FindStrippedMeetsItsCondition) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t limit = pick(150);
+    std::vector<unsigned char> t = text(limit + 1, pick(4) == 0);
+    t[limit] = 0;
+    const unsigned char first = pick_byte(), second = pick_byte();
+    const bool two = pick(4) != 0;
+    const std::size_t from = pick(limit + 1);
+    ASSERT_EQ(loops().find_stripped(t.data(), from, limit, first, second, two),
+              find_stripped_bytes(t.data(), from, first, second, two))
+        << "limit " << limit << " from " << from;
+  }
+}
+
+TEST_P(ScanLoops, FindProbeMeetsItsCondition) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t limit = pick(150);
+    std::vector<unsigned char> t = text(limit + 1, pick(4) == 0);
+    t[limit] = 0;
+    ProbeTerms terms{};
+    terms.count = 1 + static_cast<int>(pick(kProbeTerms));
+    for (int k = 0; k < terms.count; ++k) {
+      do terms.first[k] = pick_byte(); while (terms.first[k] == 0);
+      terms.two[k] = pick(3) != 0;
+      if (terms.two[k]) do terms.second[k] = pick_byte(); while (terms.second[k] == 0);
+    }
+    const std::size_t from = pick(limit + 1);
+    ASSERT_EQ(loops().find_probe(t.data(), from, limit, terms),
+              find_probe_bytes(t.data(), from, terms))
+        << "limit " << limit << " from " << from << " terms " << terms.count;
+  }
+}
+
+TEST_P(ScanLoops, StripBlocksKeepTheByteRule) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::vector<unsigned char> raw = text(pick(120), false);
+    std::vector<unsigned char> src(raw);
+    src.push_back(0);
+    std::vector<unsigned char> want(src.size());
+    *strip_bytes(src.data(), want.data(), src.data() + raw.size()).d = 0;
+    // Into another buffer and in place.
+    std::vector<unsigned char> dest(src.size());
+    for (unsigned char* d : {dest.data(), src.data()}) {
+      const StripPositions blocks = loops().strip_blocks(src.data(), d, src.data() + raw.size());
+      *strip_bytes(blocks.s, blocks.d, src.data() + raw.size()).d = 0;
+      ASSERT_STREQ(reinterpret_cast<const char*>(d), reinterpret_cast<const char*>(want.data()))
+          << ::testing::PrintToString(std::string(raw.begin(), raw.end()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veldor

@@ -1,0 +1,279 @@
+// The spelling filter against folding everything: whatever it tells of a raw record must
+// be what match_pattern says of the record folded by the literal group scan. Random texts
+// of every kind of character (keys and their first characters, blanks, line ends, runs
+// of lead bytes, lone lead bytes, zero bytes), keywords cut from them and made up, with
+// every loop set; then the records of the program's sample databases.
+#include "text/spelling_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "text/fold_tables.h"
+#include "text/text.h"
+
+namespace veldor {
+namespace {
+
+std::string fold_literally(const std::string& text) {
+  std::vector<char> out(text.size() + 1);
+  fold_reference(kMatchFoldTable, out.data(), text.c_str());
+  return out.data();
+}
+
+// The literal answer: the record (up to its first zero byte) folded, then matched.
+int16_t literal_match(const std::string& record, const std::string& keyword) {
+  return match_pattern(fold_literally(record.c_str()).c_str(), keyword.c_str());
+}
+
+// What the filter tells of a record, read from a buffer that ends at its terminator.
+RecordTest tell(const SpellingFilter& filter, const std::string& record) {
+  std::vector<char> buffer(record.begin(), record.end());
+  buffer.push_back(0);
+  return filter.test(buffer.data(), buffer.data() + record.size());
+}
+
+// Pieces the random texts are made of: the keys of the table and their first
+// characters, the characters that begin or go on in keys, blanks and line ends, pairs of
+// lead bytes, and plain characters of both widths.
+const char* const kPieces[] = {
+    "ア", "ァ", "ヴ", "ヴァ", "ヴィ", "テ", "ティ", "ィ", "ム", "ムズ", "ズ", "ス", "スン", "ン",
+    "ｳ", "ﾞ", "ｳﾞ", "ｳﾞｧ", "ｧ", "ﾃ", "ｨ", "ﾃｨ", "ﾑ", "ｽ", "ﾑｽﾞ", "ﾝ", "ｽﾝ", "ｰ", "ー", "－",
+    "バ", "イ", "オ", "リ", "ブ", "ル", "ﾌ", "ﾙ", "ﾊ", "ﾞ", "ﾟ", "パ", "A", "a", "Ａ", "ａ",
+    "B", "b", "Z", "1", "１", "-", ",", "、", "，", ".", "．", "・", "･", "。", "　", " ",
+    "\r\n", "\r", "\n", "(", "（", "「", "[", "國", "国", "澤", "沢", "東", "京", "映画",
+    "\x88\x8D", "\x8D\x91", "\x91\x43", "\x81\x81", "\x83\x83", "\x9F\xE0", "\xE0\x40",
+    "\xFC\xFC", "\xA0", "\x80", "\xFD",
+};
+
+class TextMaker {
+ public:
+  explicit TextMaker(uint32_t seed) : random_(seed) {
+    for (const char* piece : kPieces) pieces_.push_back(sj_or_bytes(piece));
+  }
+
+  std::string make(std::size_t length, bool zeros) {
+    std::string text;
+    while (text.size() < length) {
+      switch (pick(12)) {
+        case 0: text += static_cast<char>(1 + pick(255)); break;  // any byte
+        case 1: text += static_cast<char>(0x81 + pick(31)); break;  // a lead byte alone
+        case 2:
+          if (zeros && pick(8) == 0) text += '\0';
+          break;
+        default: text += pieces_[pick(pieces_.size())];
+      }
+    }
+    text.resize(length);  // may cut a pair
+    return text;
+  }
+
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
+
+ private:
+  // A piece written in UTF-8, or a run of raw bytes (which are not UTF-8).
+  static std::string sj_or_bytes(const char* piece) {
+    std::string bytes;
+    return utf8_to_sjis(piece, bytes) ? bytes : std::string(piece);
+  }
+
+  std::vector<std::string> pieces_;
+  std::mt19937 random_;
+};
+
+struct Tally {
+  int decided = 0;
+  int matched = 0;
+  int folded = 0;
+};
+
+// Every answer of the filter that is not "fold it" must be the literal one.
+void expect_tells_as_literal(const SpellingFilter& filter, const std::string& record,
+                             const std::string& keyword, Tally& tally) {
+  const int16_t want = literal_match(record, keyword);
+  const RecordTest told = tell(filter, record);
+  if (told == RecordTest::kFold) {
+    ++tally.folded;
+    return;
+  }
+  ++tally.decided;
+  if (want != 0) ++tally.matched;
+  ASSERT_EQ(told == RecordTest::kMatch ? 1 : 0, want)
+      << "record " << ::testing::PrintToString(record) << "\nkeyword "
+      << ::testing::PrintToString(keyword) << "\nfolded "
+      << ::testing::PrintToString(fold_literally(record));
+}
+
+class SpellingFilterLoops : public ::testing::TestWithParam<LoopSet> {
+ protected:
+  void SetUp() override {
+    if (!loop_set_available(GetParam())) GTEST_SKIP() << loop_set_missing(GetParam());
+  }
+  const SearchLoops& loops() const { return search_loops_for(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, SpellingFilterLoops,
+                         ::testing::Values(LoopSet::kPortable, LoopSet::kSse2, LoopSet::kAvx2,
+                                           LoopSet::kAvx512),
+                         [](const ::testing::TestParamInfo<LoopSet>& set) {
+                           return std::string(loop_set_name(set.param));
+                         });
+
+TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnRandomTexts) {
+  TextMaker maker(20261221);
+  const FoldEngine engine(kMatchFoldTable, FoldLoop::kScalar);
+  Tally tally;
+  for (int k = 0; k < 400; ++k) {
+    // A keyword cut from a text (so that it is found now and then) or made up, folded as
+    // the search folds it.
+    const std::string source = maker.make(1 + maker.pick(40), false);
+    std::string raw = source;
+    if (maker.pick(3) != 0) {
+      const std::size_t from = maker.pick(source.size());
+      raw = source.substr(from, 1 + maker.pick(12));
+    }
+    const std::string keyword = fold_literally(raw);
+    SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+    const std::string sample = maker.make(maker.pick(3) == 0 ? 0 : 2000, false);
+    filter.choose(sample.c_str(), sample.size());
+    for (int i = 0; i < 40; ++i) {
+      std::string record = maker.make(maker.pick(300), true);
+      // Often the keyword's own source somewhere inside, so that the record matches.
+      if (maker.pick(2) == 0) record.insert(maker.pick(record.size() + 1), raw);
+      expect_tells_as_literal(filter, record, keyword, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+  // Most records were told without folding them, matches among them.
+  EXPECT_GT(tally.decided, tally.folded);
+  EXPECT_GT(tally.matched, 1000);
+}
+
+TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
+  struct Case {
+    std::string record;   // UTF-8, or raw bytes that are no UTF-8
+    std::string keyword;  // the same; folded before use
+  };
+  const Case cases[] = {
+      {"ヴァイオリンの独奏", "バイオリン"},     // another spelling of the same folded word
+      {"ｳﾞｧｲｵﾘﾝ", "ヴァイオリン"},
+      {"ヴ ァイオリン", "バイオリン"},           // a blank keeps ヴァ from being one key
+      {"ブ ルース", "ブルース"},                 // but is dropped between keys
+      {"ブル\r\nース", "ブルース"},
+      {"テ ィ", "ティ"},
+      {"ティ", "テイ"},
+      {"ﾃｨﾌｧﾆｰ", "ティファニー"},
+      {"ﾑｽﾞｶｼｲ", "ムズカシイ"},
+      {"ﾑﾑｽﾞ", "ムス"},
+      {"ｽｽｽｽﾝ", "ソン"},
+      {"ｳｳｳﾞ", "ウブ"},
+      {"\x88\x8D\x91\x43", "国"},                // 国 found across two characters
+      {"\x88\x8D\x91\x43", "\x8D\x91"},
+      {"\x81\x81\x81\x81\x8D\x91", "国"},
+      {"\x81\x81\x81\x8D\x91", "国"},
+      {"映画", "映画"},
+      {"東京", "京"},
+      {"東京", "東京"},
+      {"海", "C"},                                // a term in the second byte of a kanji
+      {"Midnight Express", "midnight"},
+      {"MIDNIGHT", "ｍｉｄｎｉｇｈｔ"},
+      {"A,B", ",B"},
+      {"XYZ ABC", "ABC,XYZ"},
+      {"1990", "1985-1995"},                      // a range: left to the fold
+      {"ABC", "ABC,"},                            // an empty last term
+      {std::string("abc\0ABC", 7), "ABC"},       // the text ends at its zero byte
+      {"\x83", "\x83"},                           // a lone lead byte at the end
+  };
+  const FoldEngine engine(kMatchFoldTable, FoldLoop::kScalar);
+  Tally tally;
+  for (const Case& c : cases) {
+    std::string record, raw;
+    if (!utf8_to_sjis(c.record, record)) record = c.record;
+    if (!utf8_to_sjis(c.keyword, raw)) raw = c.keyword;
+    const std::string keyword = fold_literally(raw);
+    SCOPED_TRACE(::testing::PrintToString(record) + " " + ::testing::PrintToString(keyword));
+    SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+    filter.choose("", 0);
+    // Behind text of all kinds, in front of it, and alone.
+    TextMaker maker(7);
+    for (int i = 0; i < 30; ++i) {
+      const std::string around = maker.make(maker.pick(40), false);
+      for (const std::string& r : {record, around + record, record + around})
+        expect_tells_as_literal(filter, r, keyword, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The records of the sample databases as the keyword search sees them (lines ending in
+// CR LF, the last line end's LF replaced by the end of the text), in Shift-JIS.
+std::vector<std::string> sample_records(const std::string& source_dir) {
+  std::vector<std::string> records;
+  for (const char* name : {"movies-0", "movies-3", "music-0", "books-0", "places-0", "cooking-0",
+                           "trivia-0"}) {
+    std::ifstream in(source_dir + "/data/" + name + ".txt");
+    std::string line, record;
+    while (std::getline(in, line)) {
+      std::string bytes;
+      if (!utf8_to_sjis(line, bytes)) bytes = line;
+      record += bytes + "\r\n";
+      if (line == "--") {
+        record.pop_back();
+        records.push_back(record);
+        record.clear();
+      }
+    }
+  }
+  return records;
+}
+
+TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnTheSampleRecords) {
+  const char* source = std::getenv("VELDOR_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
+  const std::vector<std::string> records = sample_records(source);
+  ASSERT_GT(records.size(), 500u);
+  std::vector<std::string> folded;
+  std::string sample;
+  for (const std::string& r : records) {
+    folded.push_back(fold_literally(r));
+    if (sample.size() < 50000) sample += r;
+  }
+  const FoldEngine engine(kMatchFoldTable, FoldLoop::kScalar);
+  std::mt19937 random(20261221);
+  Tally tally;
+  for (int k = 0; k < 60; ++k) {
+    // A piece of a record, so that keywords are what the data holds (and other spellings
+    // of it fold alike).
+    const std::string& from = records[random() % records.size()];
+    const std::size_t at = random() % from.size();
+    const std::string keyword = fold_literally(from.substr(at, 2 + random() % 12));
+    if (keyword.empty()) continue;
+    SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+    filter.choose(sample.c_str(), sample.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const int16_t want = match_pattern(folded[i].c_str(), keyword.c_str());
+      const RecordTest told = tell(filter, records[i]);
+      if (told == RecordTest::kFold) {
+        ++tally.folded;
+        continue;
+      }
+      ++tally.decided;
+      tally.matched += want;
+      ASSERT_EQ(told == RecordTest::kMatch ? 1 : 0, want)
+          << "record " << i << ", keyword " << ::testing::PrintToString(keyword);
+    }
+  }
+  EXPECT_GT(tally.decided, tally.folded);
+  EXPECT_GT(tally.matched, 400);
+}
+
+}  // namespace
+}  // namespace veldor
