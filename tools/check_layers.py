@@ -15,7 +15,7 @@ import sys
 
 LAYERS = [
     'platform',  # console, files, encodings: the only code that calls the system
-    'text',      # Shift-JIS text: folding, matching, narrowing, decimal reads
+    'text',      # Shift-JIS text: folding, matching, their loops, narrowing, decimal reads
     'store',     # the database table, data files, memo files, index file names
     'session',   # the Session and its state, console output and capture, input, quit
     'search',    # search form, search run, sequential, index and keyword search
