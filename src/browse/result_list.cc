@@ -80,7 +80,7 @@ std::string list_line(Session& s, int p, uint8_t f, uint8_t r) {
   for (int i = 0; i < layout.column_count; ++i) {
     const ListColumn& column = layout.columns[i];
     row += column.before;
-    row += format(column.spec, fit(head.field(column.line), column.width).c_str());
+    row += format(column.conversion, fit(head.field(column.line), column.width).c_str());
     row += column.after;
   }
   row += format(" [%2.2d%2.2d]\n", f, r);

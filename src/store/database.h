@@ -34,11 +34,11 @@ struct FormLine {
 };
 
 // A column of a result-list row after the title column: a record line cut to `width`
-// bytes, printed with the printf conversion `spec` between `before` and `after`.
+// bytes, printed with the printf `conversion` between `before` and `after`.
 struct ListColumn {
   uint8_t line;
   uint8_t width;
-  const char* spec;
+  const char* conversion;
   const char* before;
   const char* after;
 };
