@@ -194,21 +194,12 @@ class PosixFiles : public Files {
   // The stored name of the regular file `name` in dir, matched case-blind.
   std::optional<std::string> find(const std::string& dir, const std::string& name) {
     if (is_regular(dir + name)) return name;
-    std::optional<std::string> chosen = choose_in_listing(dir, name);
+    std::optional<std::string> chosen = choose_case_blind(listing(dir), name);
     if (chosen && !is_regular(dir + *chosen)) {
       listing_.valid = false;  // the entry changed behind the cached listing
-      chosen = choose_in_listing(dir, name);
+      chosen = choose_case_blind(listing(dir), name);
     }
     return chosen;
-  }
-
-  // A listing that is kept gets an index for its many look-ups; one read afresh for
-  // each look-up is searched as it stands.
-  std::optional<std::string> choose_in_listing(const std::string& dir, const std::string& name) {
-    const std::vector<std::string>& names = listing(dir);
-    if (!listing_.valid) return choose_case_blind(names, name);
-    if (!listing_.index) listing_.index.emplace(names);
-    return listing_.index->choose(name);
   }
 
   // The directory's regular files, listed again only when the directory has changed. A
@@ -219,7 +210,6 @@ class PosixFiles : public Files {
     if (::stat(dir_or_dot(dir).c_str(), &st) != 0) {
       listing_.valid = false;
       listing_.names.clear();
-      listing_.index.reset();
       return listing_.names;
     }
     if (listing_.valid && listing_.dir == dir && listing_.device == st.st_dev &&
@@ -230,7 +220,6 @@ class PosixFiles : public Files {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     listing_.names = read_dir(dir);
-    listing_.index.reset();
     listing_.dir = dir;
     listing_.device = st.st_dev;
     listing_.inode = st.st_ino;
@@ -248,7 +237,6 @@ class PosixFiles : public Files {
     ino_t inode = 0;
     timespec mtime{};
     std::vector<std::string> names;
-    std::optional<CaseBlindIndex> index;  // built on the first look-up
   };
   Listing listing_;
 };

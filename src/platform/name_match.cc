@@ -1,7 +1,5 @@
 #include "platform/name_match.h"
 
-#include <algorithm>
-
 #include "platform/sjis_bytes.h"
 
 namespace veldor {
@@ -55,21 +53,6 @@ std::optional<std::string> choose_case_blind(const std::vector<std::string>& nam
   }
   if (first == nullptr) return std::nullopt;
   return *first;
-}
-
-CaseBlindIndex::CaseBlindIndex(const std::vector<std::string>& names) {
-  entries_.reserve(names.size());
-  for (const std::string& name : names) entries_.emplace_back(upper_case_name(name), name);
-  std::sort(entries_.begin(), entries_.end());
-}
-
-std::optional<std::string> CaseBlindIndex::choose(std::string_view wanted) const {
-  const std::string key = upper_case_name(wanted);
-  const auto first = std::lower_bound(
-      entries_.begin(), entries_.end(), key,
-      [](const std::pair<std::string, std::string>& e, const std::string& k) { return e.first < k; });
-  if (first == entries_.end() || first->first != key) return std::nullopt;
-  return first->second;
 }
 
 }  // namespace veldor

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -41,30 +40,6 @@ TEST(CaseBlindNames, Choice) {
       EXPECT_FALSE(got.has_value()) << c.wanted;
     } else {
       EXPECT_EQ(got.value_or("<none>"), c.chosen) << c.wanted;
-    }
-  }
-}
-
-// The index of a listing chooses as the scan of it does: random lists of names that differ
-// in the case of their letters, with double-byte characters whose second byte is a letter.
-TEST(CaseBlindNames, IndexChoosesAsTheScan) {
-  std::mt19937 random(21);
-  const char pieces[][3] = {"a", "A", "b", "B", "\x83\x61", "\x83\x41", "0", "."};
-  auto make = [&] {
-    std::string name;
-    for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) name += pieces[random() % 8];
-    return name;
-  };
-  for (int round = 0; round < 500; ++round) {
-    std::vector<std::string> names;
-    for (int n = static_cast<int>(random() % 12); n > 0; --n) {
-      std::string name = make();
-      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
-    const CaseBlindIndex index(names);
-    for (int k = 0; k < 10; ++k) {
-      const std::string wanted = make();
-      EXPECT_EQ(index.choose(wanted), choose_case_blind(names, wanted)) << wanted;
     }
   }
 }
