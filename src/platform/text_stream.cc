@@ -3,6 +3,7 @@
 #include "platform/text_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/sjis_bytes.h"
@@ -70,6 +71,17 @@ int TextStream::next_byte() {
   return '\r';
 }
 
+namespace {
+
+// The bytes a run of plain bytes ends at: CR, LF and the end-of-file mark.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  special['\r'] = special['\n'] = special[0x1A] = true;
+  return special;
+}();
+
+}  // namespace
+
 size_t TextStream::read_line(char* dest, size_t n) {
   size_t count = 0;
   while (count < n) {
@@ -77,9 +89,9 @@ size_t TextStream::read_line(char* dest, size_t n) {
     // copied at once; those three go through next_byte.
     if (!hit_eof_ && begin_ < end_) {
       const size_t limit = std::min(end_ - begin_, n - count);
-      const char* run = buffer_ + begin_;
+      const auto* run = reinterpret_cast<const unsigned char*>(buffer_ + begin_);
       size_t k = 0;
-      while (k < limit && run[k] != '\r' && run[k] != '\n' && run[k] != '\x1A') ++k;
+      while (k < limit && !kSpecial[run[k]]) ++k;
       std::memcpy(dest + count, run, k);
       count += k;
       begin_ += k;

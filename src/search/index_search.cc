@@ -115,6 +115,16 @@ void index_search(Session& s) {
     read_index_line(files.streams[k], line);  // the record count
   }
 
+  // The slots each record is tested on, in test order: those with an open index file,
+  // and the memo slot when it holds a criterion.
+  int active[kCriterionSlots + 1];
+  int active_size = 0;
+  for (int i = 0; i < order_size; ++i) {
+    const int k = order[i];
+    const bool criterion = k <= highest && holds_criterion(s.form.folded[k]);
+    if (k == memo ? criterion : files.handles[k] != kNoHandle) active[active_size++] = k;
+  }
+
   const uint16_t count = s.current_count();
   char memo_text[kMemoEntrySize + 1];
   int serial = 0;
@@ -128,17 +138,16 @@ void index_search(Session& s) {
     const uint8_t slot = static_cast<uint8_t>(serial % 100);
     bool match = true;
     uint16_t key = 0;
-    for (int i = 0; i < order_size; ++i) {
-      const int k = order[i];
+    for (int i = 0; i < active_size; ++i) {
+      const int k = active[i];
       const bool criterion = k <= highest && holds_criterion(s.form.folded[k]);
       if (k == memo) {
-        if (!criterion || !match) continue;
+        if (!match) continue;
         if (s.memo.loaded != file_number + 1) load_memo_block(s, file_number);
         s.memo.copy_text(slot, memo_text);
         if (match_pattern(memo_text, s.form.folded[k]) == 0) match = false;
         continue;
       }
-      if (files.handles[k] == kNoHandle) continue;
       line[0] = '\0';
       const size_t length = read_index_line(files.streams[k], line);
       if (criterion && match && match_pattern(line, length, s.form.folded[k]) == 0) match = false;

@@ -51,17 +51,24 @@ void set_window(SearchCursor& c, int first, int last, int32_t base) {
 }
 
 // For each slot, the smallest offset of the file above its own, the offsets read as
-// unsigned 32-bit numbers (so that -1 and other negative ones come last): the offsets
-// sorted once (a valid header has them in order already), then each slot's successor
-// among them.
+// unsigned 32-bit numbers (so that -1 and other negative ones come last). A valid header
+// has them in order: each slot's successor is then the next greater one behind it.
+// Otherwise the offsets are sorted first and each slot's successor looked up among them.
 void find_next_starts(const int32_t* offsets, uint32_t* next) {
   uint32_t sorted[kSlots];
   for (int i = 0; i < kSlots; ++i) sorted[i] = static_cast<uint32_t>(offsets[i]);
-  if (!std::is_sorted(sorted, sorted + kSlots)) std::sort(sorted, sorted + kSlots);
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  if (std::is_sorted(sorted, sorted + kSlots)) {
+    next[kSlots - 1] = kNone;
+    for (int i = kSlots - 2; i >= 0; --i)
+      next[i] = sorted[i + 1] > sorted[i] ? sorted[i + 1] : next[i + 1];
+    return;
+  }
+  std::sort(sorted, sorted + kSlots);
   for (int i = 0; i < kSlots; ++i) {
     const uint32_t* above =
         std::upper_bound(sorted, sorted + kSlots, static_cast<uint32_t>(offsets[i]));
-    next[i] = above == sorted + kSlots ? 0xFFFFFFFFu : *above;
+    next[i] = above == sorted + kSlots ? kNone : *above;
   }
 }
 

@@ -36,10 +36,12 @@ bool holds(std::string_view text, std::string_view word) {
 }
 
 // The prefixes, and each as one 32-bit word when they are all four bytes long (as the
-// table's are), so that every place of a name is compared with all of them at once.
+// table's are), with the databases whose prefix begins with each byte: a place of a name
+// is compared with the prefixes only where one of them could begin.
 struct Prefixes {
   std::array<std::string_view, kDatabaseCount + 1> views{};
   std::array<uint32_t, kDatabaseCount + 1> words{};
+  std::array<uint8_t, 256> starting{};  // bit id set: prefix id begins with that byte
   bool all_four = true;
 };
 
@@ -50,12 +52,15 @@ uint32_t word_at(const char* p) {
 }
 
 const Prefixes& prefixes() {
+  static_assert(kDatabaseCount < 8, "one bit a database");
   static const Prefixes table = [] {
     Prefixes t;
     for (int id = 1; id <= kDatabaseCount; ++id) {
       t.views[id] = kDatabaseTable[id].prefix;
       t.all_four = t.all_four && t.views[id].size() == sizeof(uint32_t);
       if (t.all_four) t.words[id] = word_at(t.views[id].data());
+      if (!t.views[id].empty())
+        t.starting[static_cast<unsigned char>(t.views[id][0])] |= static_cast<uint8_t>(1u << id);
     }
     return t;
   }();
@@ -64,17 +69,21 @@ const Prefixes& prefixes() {
 
 void count_upper_cased(std::string_view upper_name, uint16_t counts[kDatabaseCount + 1]) {
   const Prefixes& p = prefixes();
-  bool found[kDatabaseCount + 1] = {};
+  unsigned found = 0;  // bit id: the name holds prefix id
   if (p.all_four) {
     for (std::size_t at = 0; at + sizeof(uint32_t) <= upper_name.size(); ++at) {
+      const unsigned ids = p.starting[static_cast<unsigned char>(upper_name[at])];
+      if (ids == 0) continue;
       const uint32_t w = word_at(upper_name.data() + at);
-      for (int id = 1; id <= kDatabaseCount; ++id) found[id] = found[id] || w == p.words[id];
+      for (int id = 1; id <= kDatabaseCount; ++id)
+        if ((ids >> id & 1) != 0 && w == p.words[id]) found |= 1u << id;
     }
   } else {
-    for (int id = 1; id <= kDatabaseCount; ++id) found[id] = holds(upper_name, p.views[id]);
+    for (int id = 1; id <= kDatabaseCount; ++id)
+      if (holds(upper_name, p.views[id])) found |= 1u << id;
   }
   for (int id = 1; id <= kDatabaseCount; ++id) {
-    if (found[id]) counts[id] = static_cast<uint16_t>(counts[id] + kRecordsPerFile);
+    if ((found >> id & 1) != 0) counts[id] = static_cast<uint16_t>(counts[id] + kRecordsPerFile);
   }
 }
 

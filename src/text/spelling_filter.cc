@@ -200,7 +200,11 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
           reinterpret_cast<const unsigned char*>(terms_[term].data() + at)));
       auto known = costs.find(c);
       if (known == costs.end()) known = costs.emplace(c, count_in(p, s, length)).first;
-      if (!any || known->second < cost) probe = p, cost = known->second, any = true;
+      if (!any || known->second < cost) {
+        probe = p;
+        cost = known->second;
+        any = true;
+      }
     }
     return any;
   };
@@ -213,11 +217,15 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
         if (at == other) both.push_back(at);
     Probe p0, p1;
     std::size_t c0 = 0, c1 = 0;
-    if (!both.empty()) {
-      if (cheapest(term, both, p0, c0) && c0 < best) plan_ = Plan{{p0, p0}, 1}, best = c0;
+    if (!both.empty()) {  // one probe serves both readings
+      if (cheapest(term, both, p0, c0) && c0 < best) {
+        plan_ = Plan{{p0, p0}, 1};
+        best = c0;
+      }
     } else if (cheapest(term, first, p0, c0) && cheapest(term, second, p1, c1) &&
-               c0 + c1 < best) {
-      plan_ = Plan{{p0, p1}, 2}, best = c0 + c1;
+               c0 + c1 < best) {  // one probe for each reading
+      plan_ = Plan{{p0, p1}, 2};
+      best = c0 + c1;
     }
   }
   if (plan_.count > 0 && length > 0 && best * kWorthwhile > length) plan_.count = 0;

@@ -233,7 +233,7 @@ namespace {
 // Each record ends at the nearest record start behind it, whatever order the header
 // gives the starts in: random headers with starts out of order, repeated, inside the
 // header, before the window, past the end of the file or -1, over files that take
-// several windows.
+// several windows; and headers in order but with repeated starts and -1 last.
 TEST(SearchDamage, RecordsEndAtTheNearestStartBehindThem) {
   uint32_t state = 7;
   auto next = [&state](uint32_t n) {
@@ -247,9 +247,15 @@ TEST(SearchDamage, RecordsEndAtTheNearestStartBehindThem) {
     std::vector<uint32_t> starts;
     for (int i = 0; i < 100; ++i) starts.push_back(1000 + next(static_cast<uint32_t>(size)));
     std::sort(starts.begin(), starts.end());
+    const bool in_order = trial % 3 == 0;
+    long previous = 0;
     for (int i = 0; i < 100; ++i) {
       long value = starts[static_cast<size_t>(i)] + 1;
-      switch (next(12)) {
+      if (in_order) {
+        if (i >= 95) value = 0;                           // -1, the largest unsigned
+        else if (i > 0 && next(4) == 0) value = previous;  // the same start again
+        previous = value;
+      } else switch (next(12)) {
         case 0: value = 0; break;                                     // -1
         case 1: value = static_cast<long>(size) + 1 + next(9); break;  // past the end
         case 2: value = 1 + next(1000); break;                         // the header
