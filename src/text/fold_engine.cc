@@ -8,22 +8,10 @@ namespace veldor {
 
 namespace {
 
-constexpr int kLeadBytes = 63;  // 0x81-0x9F and 0xE0-0xFF
-
-// Flipping bit 5 maps the lead bytes onto 0xA1-0xDF and nothing else there, so this is
-// the lead byte's index 0-62, or 63 or more for any other byte.
-inline unsigned lead_index(unsigned c) { return static_cast<unsigned char>((c ^ 0x20) - 0xA1); }
-
 constexpr uint32_t kSlowBits = kFoldSlowBits;  // byte 3: the slow path's marker
 
 constexpr uint32_t output(unsigned b0, unsigned b1, unsigned length) {
   return b0 | b1 << 8 | length << 16;
-}
-
-std::size_t field_length(const unsigned char* field, std::size_t width) {
-  std::size_t n = 0;
-  while (n < width && field[n] != ' ') ++n;
-  return n;
 }
 
 }  // namespace
@@ -48,7 +36,7 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
       // The block loop costs some loading of tables first, so the first bytes of a text
       // go through the scalar loop (but for the tests' choice of the block loop at once).
       block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192) {
-  for (unsigned c = 0; c < 256; ++c) lead_[c] = lead_index(c) < kLeadBytes;
+  for (unsigned c = 0; c < 256; ++c) lead_[c] = fold_lead_index(c) < kFoldLeadBytes;
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
   // with the byte is compared with, in the order the group is scanned.
@@ -61,17 +49,17 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
       if (fold_group(cell[0]) != g) continue;  // a stray row is never scanned
       Row row{};
       std::memcpy(row.key, cell, 4);
-      row.key_length = static_cast<uint8_t>(field_length(cell, 4));
+      row.key_length = static_cast<uint8_t>(fold_field_length(cell, 4));
       row.replacement[0] = cell[4];
       row.replacement[1] = cell[5];
-      row.replacement_length = static_cast<uint8_t>(field_length(cell + 4, 2));
+      row.replacement_length = static_cast<uint8_t>(fold_field_length(cell + 4, 2));
       by_first[cell[0]].push_back(row);
     }
   }
   constexpr uint32_t kSlowOne = uint32_t{1} << 24;  // no candidates: copy one byte
 
   for (unsigned c = 0; c < 256; ++c) {
-    if (c == 0 || lead_index(c) < kLeadBytes) {
+    if (c == 0 || fold_lead_index(c) < kFoldLeadBytes) {
       singles_[c] = kSlowOne;  // the terminator; lead bytes, which the loop reads here only
                                // as the second of a one-byte step, to end that step
     } else if (c == ' ') {
@@ -86,7 +74,7 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
   // goes on with its second byte.
   std::vector<Row> candidates;
   for (unsigned c = 0; c < 256; ++c) {
-    if (lead_index(c) >= kLeadBytes) continue;
+    if (fold_lead_index(c) >= kFoldLeadBytes) continue;
     uint32_t* row = &pairs_[c * 256];
     const std::vector<Row>& bucket = by_first[c];
     row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself

@@ -16,12 +16,6 @@ FoldGroupStarts fold_group_starts(const FoldTable& table) {
 
 namespace {
 
-// Bytes of a padded field before its first space.
-std::size_t field_length(const unsigned char* field, std::size_t width) {
-  std::size_t n = 0;
-  while (n < width && field[n] != ' ') ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -46,11 +40,11 @@ void fold_reference(const FoldTable& table, char* dest, const char* src) {
     for (std::size_t at = starts.offset[group]; at < table.size && table.bytes[at] != 0;
          at += kFoldRowSize) {
       const unsigned char* row = table.bytes + at;
-      const std::size_t key_length = field_length(row, 4);
+      const std::size_t key_length = fold_field_length(row, 4);
       std::size_t k = 0;
       while (k < key_length && row[k] == s[k]) ++k;  // stops at the terminator
       if (k < key_length) continue;
-      const std::size_t replacement_length = field_length(row + 4, 2);
+      const std::size_t replacement_length = fold_field_length(row + 4, 2);
       // Read the key fully before writing: dest may be src.
       const unsigned char r0 = row[4], r1 = row[5];
       s += key_length;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/fold_tables.h"
+
 namespace veldor {
 
 // A stored row: a key of 1-4 bytes and a replacement of 0-2 bytes.
@@ -39,12 +41,6 @@ struct FoldLookups {
 
 namespace {
 
-// Whether a byte begins a two-byte character: flipping bit 5 maps the lead bytes onto
-// 0xA1-0xDF and nothing else there.
-[[nodiscard]] inline bool fold_begins_pair(unsigned c) {
-  return static_cast<unsigned char>((c ^ 0x20) - 0xA1) < 63;
-}
-
 // The rare characters: tries the candidate rows in stored order; without a match the
 // character is copied (a lead byte alone when the terminator follows it).
 [[nodiscard]] inline FoldPositions fold_slow_step(const FoldRow* rows, uint32_t entry,
@@ -70,7 +66,7 @@ namespace {
 [[nodiscard]] inline FoldPositions fold_step(const FoldLookups& x, const unsigned char* s,
                                              unsigned char* d) {
   const unsigned c = s[0];
-  if (fold_begins_pair(c)) {
+  if (fold_lead_byte(c)) {
     const uint32_t e = x.pairs[c << 8 | s[1]];
     if (e & kFoldSlowBits) return fold_slow_step(x.rows, e, s, d);
     const auto out = static_cast<uint16_t>(e);  // s[1] is read: both bytes may be stored

@@ -38,9 +38,25 @@ inline constexpr int kFoldGroups = 8;
   return 7;                     // 0xE0-0xFF
 }
 
-// Bytes that begin a two-byte character for the folding routines.
-[[nodiscard]] constexpr bool fold_lead_byte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || c >= 0xE0;
+// The bytes that begin a two-byte character for the folding routines: 0x81-0x9F and
+// 0xE0-0xFF. Flipping bit 5 maps them onto 0xA1-0xDF and nothing else there, so the index
+// is the lead byte's number 0-62, and 63 or more for any other byte (only the low 8 bits
+// of c count). This is wider than is_sjis_lead (platform/sjis_bytes.h), which the screens
+// and the keyboard use: for folding 0xFD-0xFF begin pairs too.
+constexpr unsigned kFoldLeadBytes = 63;
+[[nodiscard]] constexpr unsigned fold_lead_index(unsigned c) {
+  return static_cast<unsigned char>((c ^ 0x20) - 0xA1);
+}
+[[nodiscard]] constexpr bool fold_lead_byte(unsigned c) {
+  return fold_lead_index(c) < kFoldLeadBytes;
+}
+
+// Bytes of a space-padded field of a table row before its first space.
+[[nodiscard]] constexpr std::size_t fold_field_length(const unsigned char* field,
+                                                      std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && field[n] != ' ') ++n;
+  return n;
 }
 
 // Offset of the first row of each group within table.bytes.

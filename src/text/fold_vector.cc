@@ -9,9 +9,6 @@ namespace veldor {
 
 namespace {
 
-// The lead byte's index 0-62, or 63 or more for any other byte (as the engine's).
-inline unsigned lead_index(unsigned c) { return static_cast<unsigned char>((c ^ 0x20) - 0xA1); }
-inline bool is_lead(unsigned c) { return lead_index(c) < 63; }
 
 // A two-byte character that is copied as it stands.
 constexpr uint32_t plain_pair(unsigned c, unsigned c2) { return c | c2 << 8 | 2u << 16; }
@@ -46,7 +43,7 @@ void build_fold_vector_tables(const FoldLookups& entries, FoldVectorTables& t) {
     const uint32_t e = entries.singles[c];
     const unsigned length = e >> 16 & 0xFF;
     const auto b0 = static_cast<uint8_t>(e);
-    const bool slow = (e & kFoldSlowBits) != 0 || c == 0 || is_lead(c) || length > 1 ||
+    const bool slow = (e & kFoldSlowBits) != 0 || c == 0 || fold_lead_byte(c) || length > 1 ||
                       (length == 1 && b0 == 0);
     t.single_out[c] = slow || length == 0 ? 0 : b0;
     t.single_slow[c] = slow ? 0xFF : 0;
@@ -54,7 +51,7 @@ void build_fold_vector_tables(const FoldLookups& entries, FoldVectorTables& t) {
   // The range of the slow ones among the bytes a block reads as one-byte characters.
   unsigned low = 256, high = 0;
   for (unsigned c = 1; c < 256; ++c) {
-    if (is_lead(c) || t.single_slow[c] == 0) continue;
+    if (fold_lead_byte(c) || t.single_slow[c] == 0) continue;
     if (c < low) low = c;
     high = c;
   }
@@ -64,9 +61,9 @@ void build_fold_vector_tables(const FoldLookups& entries, FoldVectorTables& t) {
   // Second bytes (1-255) at which each lead byte does anything but copy the pair.
   std::vector<unsigned> irregular[64];
   for (unsigned c = 0; c < 256; ++c) {
-    if (!is_lead(c)) continue;
+    if (!fold_lead_byte(c)) continue;
     for (unsigned c2 = 1; c2 < 256; ++c2)
-      if (entries.pairs[c << 8 | c2] != plain_pair(c, c2)) irregular[lead_index(c)].push_back(c2);
+      if (entries.pairs[c << 8 | c2] != plain_pair(c, c2)) irregular[fold_lead_index(c)].push_back(c2);
   }
   // Lead bytes with more such bytes than exception slots get a window, the shortest
   // that leaves no more than the slots outside, the most changed lead bytes first,

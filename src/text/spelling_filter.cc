@@ -18,7 +18,7 @@ constexpr std::size_t kOut = 2 * kLongestWalk + kLongestTerm + 32;  // folded by
 // costs more in confirmations than folding the records would.
 constexpr std::size_t kWorthwhile = 16;
 
-bool lead(unsigned c) { return fold_begins_pair(c); }
+bool lead(unsigned c) { return fold_lead_byte(c); }
 
 std::size_t char_length(const unsigned char* c) { return lead(c[0]) ? 2 : 1; }
 
@@ -30,11 +30,6 @@ bool whole_characters(const uint8_t* bytes, std::size_t length) {
   return i == length;
 }
 
-std::size_t field_length(const unsigned char* field, std::size_t width) {
-  std::size_t n = 0;
-  while (n < width && field[n] != ' ') ++n;
-  return n;
-}
 
 // Whether the pattern may be read as a range low-high (decimal digits around one
 // hyphen-minus), which match_pattern tries when a term is missing.
@@ -111,10 +106,10 @@ SpellingFilter::SpellingFilter(const FoldTable& table, const FoldEngine& engine,
       if (fold_group(cell[0]) != g) continue;  // never scanned by the fold either
       FoldRow row{};
       std::memcpy(row.key, cell, 4);
-      row.key_length = static_cast<uint8_t>(field_length(cell, 4));
+      row.key_length = static_cast<uint8_t>(fold_field_length(cell, 4));
       row.replacement[0] = cell[4];
       row.replacement[1] = cell[5];
-      row.replacement_length = static_cast<uint8_t>(field_length(cell + 4, 2));
+      row.replacement_length = static_cast<uint8_t>(fold_field_length(cell + 4, 2));
       whole = whole && row.key_length > 0 && whole_characters(row.key, row.key_length) &&
               whole_characters(row.replacement, row.replacement_length);
       rows_.push_back(row);
