@@ -72,7 +72,8 @@ FoldPositions fold_blocks_avx512(const FoldVectorTables& t, const FoldLookups& l
   const __m512i slow_single_span = _mm512_set1_epi8(static_cast<char>(t.single_slow_span));
   const __m512i x20 = _mm512_set1_epi8(0x20);
   const __m512i xA1 = _mm512_set1_epi8(static_cast<char>(0xA1));
-  const __m512i lead_count = _mm512_set1_epi8(static_cast<char>(kFoldLeadBytes));  // fold_lead_index, 64 bytes at once
+  // fold_lead_index, 64 bytes at once: x ^ 0x20 - 0xA1 below 63 for a lead byte.
+  const __m512i lead_count = _mm512_set1_epi8(static_cast<char>(kFoldLeadBytes));
   constexpr uint64_t kAll = ~uint64_t{0};
   // Byte 63 of the first operand, then bytes 0-62 of the second: one byte up.
   alignas(64) static constexpr uint8_t kUpOne[64] = {
