@@ -36,30 +36,17 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
       // The block loop costs some loading of tables first, so the first bytes of a text
       // go through the scalar loop (but for the tests' choice of the block loop at once).
       block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192) {
-  for (unsigned c = 0; c < 256; ++c) lead_[c] = fold_lead_index(c) < kFoldLeadBytes;
+  for (unsigned c = 0; c < 256; ++c) lead_[c] = fold_lead_byte(c);
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
   // with the byte is compared with, in the order the group is scanned.
   std::vector<Row> by_first[256];
-  const FoldGroupStarts starts = fold_group_starts(table);
-  for (int g = 0; g < kFoldGroups; ++g) {
-    for (std::size_t at = starts.offset[g]; at < table.size && table.bytes[at] != 0;
-         at += kFoldRowSize) {
-      const unsigned char* cell = table.bytes + at;
-      if (fold_group(cell[0]) != g) continue;  // a stray row is never scanned
-      Row row{};
-      std::memcpy(row.key, cell, 4);
-      row.key_length = static_cast<uint8_t>(fold_field_length(cell, 4));
-      row.replacement[0] = cell[4];
-      row.replacement[1] = cell[5];
-      row.replacement_length = static_cast<uint8_t>(fold_field_length(cell + 4, 2));
-      by_first[cell[0]].push_back(row);
-    }
-  }
+  for_each_scanned_row(table,
+                       [&by_first](const Row& row) { by_first[row.key[0]].push_back(row); });
   constexpr uint32_t kSlowOne = uint32_t{1} << 24;  // no candidates: copy one byte
 
   for (unsigned c = 0; c < 256; ++c) {
-    if (c == 0 || fold_lead_index(c) < kFoldLeadBytes) {
+    if (c == 0 || fold_lead_byte(c)) {
       singles_[c] = kSlowOne;  // the terminator; lead bytes, which the loop reads here only
                                // as the second of a one-byte step, to end that step
     } else if (c == ' ') {

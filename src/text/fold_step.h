@@ -22,6 +22,28 @@ struct FoldRow {
   uint8_t replacement_length;
 };
 
+// Calls visit(row) for every row the folding scans, group by group in stored order, each
+// decoded into a FoldRow. A row stored in a group other than its first byte's is never
+// scanned, so it is left out.
+template <typename Visit>
+void for_each_scanned_row(const FoldTable& table, Visit visit) {
+  const FoldGroupStarts starts = fold_group_starts(table);
+  for (int g = 0; g < kFoldGroups; ++g) {
+    for (std::size_t at = starts.offset[g]; at < table.size && table.bytes[at] != 0;
+         at += kFoldRowSize) {
+      const unsigned char* cell = table.bytes + at;
+      if (fold_group(cell[0]) != g) continue;
+      FoldRow row{};
+      std::memcpy(row.key, cell, 4);
+      row.key_length = static_cast<uint8_t>(fold_field_length(cell, 4));
+      row.replacement[0] = cell[4];
+      row.replacement[1] = cell[5];
+      row.replacement_length = static_cast<uint8_t>(fold_field_length(cell + 4, 2));
+      visit(row);
+    }
+  }
+}
+
 struct FoldPositions {
   const unsigned char* s;
   unsigned char* d;

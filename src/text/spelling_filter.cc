@@ -98,31 +98,19 @@ SpellingFilter::SpellingFilter(const FoldTable& table, const FoldEngine& engine,
                                const char* pattern, const SearchLoops& loops)
     : lookups_(engine.lookups()), loops_(loops), inner_(65536), drops_(65536) {
   bool whole = true;
-  const FoldGroupStarts starts = fold_group_starts(table);
-  for (int g = 0; g < kFoldGroups; ++g) {
-    for (std::size_t at = starts.offset[g]; at < table.size && table.bytes[at] != 0;
-         at += kFoldRowSize) {
-      const unsigned char* cell = table.bytes + at;
-      if (fold_group(cell[0]) != g) continue;  // never scanned by the fold either
-      FoldRow row{};
-      std::memcpy(row.key, cell, 4);
-      row.key_length = static_cast<uint8_t>(fold_field_length(cell, 4));
-      row.replacement[0] = cell[4];
-      row.replacement[1] = cell[5];
-      row.replacement_length = static_cast<uint8_t>(fold_field_length(cell + 4, 2));
-      whole = whole && row.key_length > 0 && whole_characters(row.key, row.key_length) &&
-              whole_characters(row.replacement, row.replacement_length);
-      rows_.push_back(row);
-      // Every character of a key but its last one: a fold step may go on after it.
-      for (std::size_t i = 0; i < row.key_length;) {
-        const std::size_t n = char_length(row.key + i);
-        if (i + n < row.key_length) inner_[char_index(row.key + i, n)] = true;
-        i += n;
-      }
-      if (row.replacement_length == 0 && row.key_length == char_length(row.key))
-        drops_[char_index(row.key, row.key_length)] = true;
+  for_each_scanned_row(table, [&](const FoldRow& row) {
+    whole = whole && row.key_length > 0 && whole_characters(row.key, row.key_length) &&
+            whole_characters(row.replacement, row.replacement_length);
+    rows_.push_back(row);
+    // Every character of a key but its last one: a fold step may go on after it.
+    for (std::size_t i = 0; i < row.key_length;) {
+      const std::size_t n = char_length(row.key + i);
+      if (i + n < row.key_length) inner_[char_index(row.key + i, n)] = true;
+      i += n;
     }
-  }
+    if (row.replacement_length == 0 && row.key_length == char_length(row.key))
+      drops_[char_index(row.key, row.key_length)] = true;
+  });
   drops_[' '] = true;
   terms_ = split_terms(pattern);
   usable_ = whole && !range_shaped(pattern);
