@@ -2,13 +2,14 @@
 // that a record's code-list lines hold only names of their list: the form writes these
 // names into a criterion, so a name outside the list is never found by a code search.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/encoding.h"
 #include "platform/sjis_bytes.h"
-#include "search/code_lists_texts.h"
+#include "search/form.h"
 #include "text/text.h"
 #include "store/catalogue.h"
 #include "store/record_format.h"
@@ -18,33 +19,34 @@ namespace veldor::data_tool {
 namespace {
 
 // Which record line of which database a code list fills.
+// A line of a database's records that holds names of a code list: the form lines that
+// open a code list, in form order, as the database table gives them.
 struct CodeListUse {
   uint8_t database_id;
-  uint8_t line;         // 0-based record line
-  const char* what;     // "genre", "category", "prefecture"
-  const char* ordinal;  // the line's place in a record, in words
-  const char* const* names;  // Shift-JIS; entry c is the name of code c, entry 0 unused
-  int size;                  // the largest code
+  uint8_t line;      // 0-based record line
+  int list;          // the code list (code_name, code_list_size)
+  const char* what;  // the line's English name: "genre", "category", "prefecture"
 };
 
-template <size_t Names>
-constexpr CodeListUse use(uint8_t id, uint8_t line, const char* what, const char* ordinal,
-                          const char* const (&names)[Names]) {
-  return {id, line, what, ordinal, names, static_cast<int>(Names) - 1};
+std::vector<CodeListUse> code_list_uses(uint8_t database_id) {
+  std::vector<CodeListUse> uses;
+  for (int n = 1; n <= form_line_count(database_id); ++n) {
+    int slot = 0;
+    int list = 0;
+    if (form_line(database_id, n, &slot, &list) && list != 0) {
+      uses.push_back({database_id, static_cast<uint8_t>(slot), list,
+                      database_info(database_id).field_names[slot]});
+    }
+  }
+  return uses;
 }
 
-// In the order of the databases, and of the lines within one.
-constexpr CodeListUse kCodeListUses[] = {
-    use(kMovies, 2, "genre", "third", texts::kCodeNames1),
-    use(kMusic, 2, "genre", "third", texts::kCodeNames2),
-    use(kBooks, 2, "category", "third", texts::kCodeNames3),
-    use(kPlaces, 1, "category", "second", texts::kCodeNames5),
-    use(kPlaces, 2, "prefecture", "third", texts::kCodeNames4),
-    use(kCooking, 1, "category", "second", texts::kCodeNames6),
-    use(kTrivia, 1, "category", "second", texts::kCodeNames7),
-};
+// The place of a record line in words, for the lines that hold code names.
+const char* ordinal(uint8_t line) {
+  constexpr const char* kOrdinals[] = {"first", "second", "third", "fourth"};
+  return line < std::size(kOrdinals) ? kOrdinals[line] : "next";
+}
 
-// The form in which a search compares texts.
 std::string folded(std::string_view sjis) {
   const std::string source(sjis);
   std::string out(source.size() + 1, '\0');
@@ -53,9 +55,9 @@ std::string folded(std::string_view sjis) {
   return out;
 }
 
-bool in_list(const CodeListUse& list, const std::string& folded_name) {
-  for (int code = 1; code <= list.size; ++code) {
-    if (folded(list.names[code]) == folded_name) return true;
+bool in_list(const CodeListUse& use, const std::string& folded_name) {
+  for (int code = 1; code <= code_list_size(use.list); ++code) {
+    if (folded(code_name(use.list, code)) == folded_name) return true;
   }
   return false;
 }
@@ -73,11 +75,11 @@ std::string shown_name(std::string_view sjis) {
   return sjis_to_utf8(sjis.substr(0, cut)) + "...";
 }
 
-std::string list_names(const CodeListUse& list) {
+std::string list_names(const CodeListUse& use) {
   std::string out;
-  for (int code = 1; code <= list.size; ++code) {
+  for (int code = 1; code <= code_list_size(use.list); ++code) {
     if (code > 1) out += ' ';
-    out += sjis_to_utf8(list.names[code]);
+    out += sjis_to_utf8(code_name(use.list, code));
   }
   return out;
 }
@@ -105,9 +107,9 @@ bool record_line(std::string_view record, size_t n, std::string_view& out) {
 std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_id,
                                                                std::string_view record) {
   std::vector<std::pair<size_t, std::string>> warnings;
-  for (const CodeListUse& list : kCodeListUses) {
+  for (const CodeListUse& list : code_list_uses(database_id)) {
     std::string_view line;
-    if (list.database_id != database_id || !record_line(record, list.line, line)) continue;
+    if (!record_line(record, list.line, line)) continue;
     size_t start = 0;
     while (start <= line.size()) {
       size_t comma = line.find(',', start);
@@ -138,14 +140,16 @@ int codes(const Options& o) {
     return kCannotRun;
   }
   std::string out;
-  for (const CodeListUse& list : kCodeListUses) {
-    if (only != kNoDatabase && list.database_id != only) continue;
-    out += std::string(kDatabaseTable[list.database_id].tool_name) + " " + list.what + ", the " +
-           list.ordinal + " line of a record:\n";
-    for (int code = 1; code <= list.size; ++code) {
-      char number[16];
-      std::snprintf(number, sizeof number, "%4d ", code);
-      out += number + sjis_to_utf8(list.names[code]) + "\n";
+  for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
+    if (only != kNoDatabase && id != only) continue;
+    for (const CodeListUse& list : code_list_uses(id)) {
+      out += std::string(kDatabaseTable[id].tool_name) + " " + list.what + ", the " +
+             ordinal(list.line) + " line of a record:\n";
+      for (int code = 1; code <= code_list_size(list.list); ++code) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%4d ", code);
+        out += number + sjis_to_utf8(code_name(list.list, code)) + "\n";
+      }
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
