@@ -15,10 +15,9 @@
 namespace veldor {
 namespace {
 
-constexpr off_t kBlockStart = static_cast<off_t>(kMemoDirectorySize);
 constexpr int kNoBlock = -1;
 
-off_t block_offset(int block) { return kBlockStart + static_cast<off_t>(kMemoBlockSize) * block; }
+off_t block_offset(int block) { return memo_block_offset(block); }
 
 bool valid_file_number(int f) { return f >= 0 && f < static_cast<int>(kRecordsPerFile); }
 

@@ -63,6 +63,11 @@ void load_memo_block(MemoState& memo, Files& files, int file_number);
 // edited.
 [[nodiscard]] MemoSaveResult save_memo_block(MemoState& memo, Files& files);
 
+// Where block `block` of a memo file starts: behind the directory, one block after another.
+[[nodiscard]] constexpr off_t memo_block_offset(int block) {
+  return static_cast<off_t>(kMemoDirectorySize) + static_cast<off_t>(kMemoBlockSize) * block;
+}
+
 // Directory bytes (little-endian) to entries and back; missing bytes read as -1.
 void decode_memo_directory(const unsigned char* bytes, size_t size,
                            int16_t directory[kMemoDirectoryEntries]);

@@ -18,7 +18,7 @@
 namespace veldor::data_tool {
 namespace {
 
-size_t block_offset(int block) { return kMemoDirectorySize + kMemoBlockSize * block; }
+size_t block_offset(int block) { return static_cast<size_t>(memo_block_offset(block)); }
 
 int position(int file, int slot) { return file * static_cast<int>(kRecordsPerFile) + slot; }
 
@@ -81,7 +81,11 @@ bool Repack::read_memos() {
                  memo_name_.c_str());
     return false;
   }
-  (void)files_.lock_exclusive(memo_handle_);  // as the program does: no lock, no stop
+  // As the program's memo saves: a memo file that cannot be locked is not written.
+  if (files_.lock_exclusive(memo_handle_) != 0) {
+    std::fprintf(stderr, "%s: cannot be locked; nothing written\n", memo_name_.c_str());
+    return false;
+  }
   const off_t size = files_.size(memo_handle_);
   memo_bytes_.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
   const IoResult got = files_.read_at(memo_handle_, memo_bytes_.data(), memo_bytes_.size(), 0);
