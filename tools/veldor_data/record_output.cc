@@ -109,8 +109,7 @@ void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
   if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
 
   if (s_.memo.loaded != file_number + 1) load_memo_block(s_, file_number);
-  const char* memo = s_.memo.entry(slot);
-  out.memo.assign(memo, strnlen(memo, kMemoMaxText));
+  out.memo.assign(s_.memo.text(slot));
 
   // Lines up to the terminator, each without its line end.
   const std::string_view text = record_bytes(file_number, slot);
