@@ -47,22 +47,6 @@ const char* ordinal(uint8_t line) {
   return line < std::size(kOrdinals) ? kOrdinals[line] : "next";
 }
 
-std::string folded(std::string_view sjis) {
-  const std::string source(sjis);
-  std::string out(source.size() + 1, '\0');
-  fold_for_match(out.data(), source.c_str());
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
-
-bool in_list(const CodeListUse& use, const std::string& folded_name) {
-  for (int code = 1; code <= code_list_size(use.list); ++code) {
-    if (folded(code_name(use.list, code)) == folded_name) return true;
-  }
-  return false;
-}
-
-// A name as a message shows it: whole when short, else its first characters and "...".
 std::string shown_name(std::string_view sjis) {
   constexpr size_t kShown = 40;
   if (sjis.size() <= kShown) return sjis_to_utf8(sjis);
@@ -75,17 +59,6 @@ std::string shown_name(std::string_view sjis) {
   return sjis_to_utf8(sjis.substr(0, cut)) + "...";
 }
 
-std::string list_names(const CodeListUse& use) {
-  std::string out;
-  for (int code = 1; code <= code_list_size(use.list); ++code) {
-    if (code > 1) out += ' ';
-    out += sjis_to_utf8(code_name(use.list, code));
-  }
-  return out;
-}
-
-// Line `n` of a record before its terminator (without CR LF); false when the record has
-// fewer lines (a short record, which is warned about on its own).
 bool record_line(std::string_view record, size_t n, std::string_view& out) {
   size_t start = 0;
   for (size_t line = 0; start < record.size(); ++line) {
@@ -104,6 +77,30 @@ bool record_line(std::string_view record, size_t n, std::string_view& out) {
 
 }  // namespace
 
+std::string folded_text(std::string_view sjis) {
+  const std::string source(sjis);
+  std::string out(source.size() + 1, '\0');
+  fold_for_match(out.data(), source.c_str());
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+int code_by_folded_name(int list, const std::string& folded_name) {
+  for (int code = 1; code <= code_list_size(list); ++code) {
+    if (folded_text(code_name(list, code)) == folded_name) return code;
+  }
+  return 0;
+}
+
+std::string code_names_text(int list) {
+  std::string out;
+  for (int code = 1; code <= code_list_size(list); ++code) {
+    if (code > 1) out += ' ';
+    out += sjis_to_utf8(code_name(list, code));
+  }
+  return out;
+}
+
 std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_id,
                                                                std::string_view record) {
   std::vector<std::pair<size_t, std::string>> warnings;
@@ -115,13 +112,13 @@ std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_
       size_t comma = line.find(',', start);
       if (comma == std::string_view::npos) comma = line.size();
       const std::string_view name = line.substr(start, comma - start);
-      const std::string name_folded = folded(name);
-      if (!name_folded.empty() && !in_list(list, name_folded)) {
+      const std::string name_folded = folded_text(name);
+      if (!name_folded.empty() && code_by_folded_name(list.list, name_folded) == 0) {
         warnings.emplace_back(
             list.line, "warning: " + shown_name(name) + " is not a " +
                            kDatabaseTable[database_id].tool_name + " " + list.what +
                            ", so no search by code finds it; the " + list.what + " names are " +
-                           list_names(list));
+                           code_names_text(list.list));
       }
       start = comma + 1;
     }

@@ -186,19 +186,12 @@ bool to_sjis(const char* command, const std::string& what, const std::string& ut
   return true;
 }
 
-std::string folded(const std::string& sjis) {
-  std::string out(sjis.size() + 1, '\0');
-  fold_for_match(out.data(), sjis.c_str());
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 // Reads a list of codes, by number or by name (folded as criteria are, so width and case
 // do not count), into ChosenCodes. False after a message.
 bool read_codes(const char* command, const std::string& what, int list, const std::string& sjis,
                 uint8_t chosen[kMaxCodes]) {
   std::memset(chosen, 0, kMaxCodes);
-  const std::string text = folded(sjis);
+  const std::string text = folded_text(sjis);
   int count = 0;
   size_t start = 0;
   for (;;) {
@@ -217,16 +210,10 @@ bool read_codes(const char* command, const std::string& what, int list, const st
         return false;
       }
     } else {
-      for (int c = 1; c <= code_list_size(list) && code == 0; ++c) {
-        if (folded(code_name(list, c)) == item) code = c;
-      }
+      code = code_by_folded_name(list, item);
       if (code == 0) {
-        std::string names;
-        for (int c = 1; c <= code_list_size(list); ++c) {
-          names += (c > 1 ? " " : "") + sjis_to_utf8(code_name(list, c));
-        }
-        error(command,
-              what + ": no code named \"" + sjis_to_utf8(item) + "\"; the names: " + names);
+        error(command, what + ": no code named \"" + sjis_to_utf8(item) +
+                           "\"; the names: " + code_names_text(list));
         return false;
       }
     }

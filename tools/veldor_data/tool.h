@@ -45,6 +45,13 @@ int unknown_database(const char* command, const std::string& name);
 // and returns false.
 bool existing_dir(const char* command, const std::string& arg, std::string& dir);
 
+// A Shift-JIS text folded as the searches fold criteria (fold_for_match).
+std::string folded_text(std::string_view sjis);
+// The code of code list `list` whose name folds to `folded_name`, or 0.
+int code_by_folded_name(int list, const std::string& folded_name);
+// The names of code list `list` in code order, UTF-8, separated by spaces.
+std::string code_names_text(int list);
+
 // Warnings about the code-list lines (genre, category, prefecture) of one Shift-JIS
 // record: each name that is not in its list, as (0-based line of the record, UTF-8 text).
 std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_id,
