@@ -59,15 +59,16 @@ class IndexWriter {
 void index_data_file(Session& s, int number, uint16_t line, IndexWriter& out) {
   char extracted[kLineSize];
   char folded[kLineSize];
-  const std::string path = s.files.resolve(s.data_dir, data_file_name(s.database().prefix, number));
-  const Handle h = s.files.open_read(path);
+  const OpenedFile file =
+      s.files.open_found(s.data_dir, data_file_name(s.database().prefix, number));
+  const Handle h = file.handle;
   if (h == kNoHandle) {
     for (size_t r = 0; r < kRecordsPerFile; ++r) out.append_line("", 0);
     return;
   }
   SearchCursor window;
   int32_t offsets[kRecordsPerFile];
-  read_first_window(s, h, window, offsets);
+  read_first_window(s, h, file.size, window, offsets);
   for (int r = 0; r < static_cast<int>(kRecordsPerFile); ++r) {
     const RecordSpan record = window_record(s, h, window, offsets, r);
     copy_record_line(extracted, record.text, record.end, line);

@@ -24,6 +24,13 @@ struct [[nodiscard]] IoResult {
   int error = 0;
 };
 
+// A regular file looked up by name and opened for reading.
+struct OpenedFile {
+  Handle handle = kNoHandle;  // kNoHandle: none of that name, or it could not be opened
+  bool found = false;         // a regular file of that name was there
+  off_t size = -1;            // its size when it was opened (-1: not opened)
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -66,6 +73,18 @@ class Files {
   // Opens a directory, for its lock and nothing else.
   virtual Handle open_directory(const std::string& path) = 0;
 
+  // find_regular and open_read in one, with the file's size at the open. The look-up that
+  // finds the name also serves as the open's check that it names a regular file.
+  virtual OpenedFile open_found(const std::string& dir, const std::string& name) {
+    OpenedFile f;
+    const std::optional<std::string> path = find_regular(dir, name);
+    if (!path) return f;
+    f.found = true;
+    f.handle = open_read(*path);
+    if (f.handle != kNoHandle) f.size = size(f.handle);
+    return f;
+  }
+
   virtual IoResult read_at(Handle h, void* buffer, size_t size, off_t offset) = 0;
   virtual IoResult write_at(Handle h, const void* buffer, size_t size, off_t offset) = 0;
   // Appends at the handle's position (used for the capture file and index files).
@@ -85,6 +104,16 @@ class Files {
   [[nodiscard]] virtual int sync_dir(const std::string& dir) = 0;
   [[nodiscard]] virtual int remove(const std::string& path) = 0;
 };
+
+// How many of `want` bytes at `offset` to ask for in a file of `size` bytes (-1: size not
+// known): no more than the file holds then, so a read that gets them all needs no second
+// call to find the end of the file.
+inline size_t bytes_to_read(off_t size, off_t offset, size_t want) {
+  if (size < 0 || offset < 0) return want;
+  if (offset >= size) return 0;
+  const auto left = static_cast<unsigned long long>(size - offset);
+  return left < want ? static_cast<size_t>(left) : want;
+}
 
 std::unique_ptr<Files> make_posix_files();
 

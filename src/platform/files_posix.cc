@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -40,10 +41,27 @@ Handle open_high(const std::string& path, int flags, mode_t mode = 0) {
   return high;
 }
 
+// Opens a file that a look-up has just shown to be a regular one. O_NONBLOCK keeps the
+// open of something that takes its place meanwhile (a FIFO, or a device that waits for a
+// carrier) from waiting, and the descriptor is refused after all when it is no regular
+// file. The flag is cleared again (of the flags F_SETFL sets, the open asks for no other),
+// since some file systems would let a read fail rather than wait. *size gets the size.
+Handle open_checked(const std::string& path, int flags, off_t* size = nullptr) {
+  const Handle fd = open_high(path, flags | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return kNoHandle;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return kNoHandle;
+  }
+  (void)fcntl(fd, F_SETFL, 0);
+  if (size != nullptr) *size = st.st_size;
+  return fd;
+}
+
 // Opens a file that must be a regular one. What the name shows to be something else is
-// refused before it is opened, so no device is ever opened; O_NONBLOCK keeps the open of
-// one that takes its place meanwhile (a FIFO, or a device that waits for a carrier) from
-// waiting, and the descriptor is refused after all when it is no regular file.
+// refused before it is opened, so no device is ever opened.
 Handle open_regular(const std::string& path, int flags) {
   struct stat st;
   const bool follow = (flags & O_NOFOLLOW) == 0;
@@ -52,16 +70,7 @@ Handle open_regular(const std::string& path, int flags) {
     errno = S_ISLNK(st.st_mode) ? ELOOP : ENXIO;
     return kNoHandle;
   }
-  const Handle fd = open_high(path, flags | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return kNoHandle;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = ENXIO;
-    return kNoHandle;
-  }
-  const int status = fcntl(fd, F_GETFL);
-  if (status != -1) (void)fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
+  return open_checked(path, flags);
 }
 
 // Sleeps for a moment; a signal ends the sleep early.
@@ -153,6 +162,14 @@ class PosixFiles : public Files {
   }
 
   Handle open_read(const std::string& path) override { return open_regular(path, O_RDONLY); }
+  OpenedFile open_found(const std::string& dir, const std::string& name) override {
+    OpenedFile f;
+    const std::optional<std::string> found = find(dir, name);  // stats what it finds
+    if (!found) return f;
+    f.found = true;
+    f.handle = open_checked(dir + *found, O_RDONLY, &f.size);
+    return f;
+  }
   Handle open_read_write(const std::string& path) override {
     return open_regular(path, O_RDWR | O_NOFOLLOW);
   }
@@ -266,7 +283,7 @@ class PosixFiles : public Files {
     if (is_regular(dir + name)) return name;
     std::optional<std::string> chosen = choose_case_blind(listing(dir), name);
     if (chosen && !is_regular(dir + *chosen)) {
-      listing_.valid = false;  // the entry changed behind the cached listing
+      listing_of(dir).valid = false;  // the entry changed behind the cached listing
       chosen = choose_case_blind(listing(dir), name);
     }
     return chosen;
@@ -276,28 +293,27 @@ class PosixFiles : public Files {
   // walk over the hundred possible data file numbers asks for many names that are not
   // there; without the cache each such question would read the whole directory.
   const std::vector<std::string>& listing(const std::string& dir) {
+    Listing& l = listing_of(dir);
     struct stat st;
     if (::stat(dir_or_dot(dir).c_str(), &st) != 0) {
-      listing_.valid = false;
-      listing_.names.clear();
-      return listing_.names;
+      l.valid = false;
+      l.names.clear();
+      return l.names;
     }
-    if (listing_.valid && listing_.dir == dir && listing_.device == st.st_dev &&
-        listing_.inode == st.st_ino && listing_.mtime.tv_sec == st.st_mtim.tv_sec &&
-        listing_.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-      return listing_.names;
+    if (l.valid && l.device == st.st_dev && l.inode == st.st_ino &&
+        l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      return l.names;
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    listing_.names = read_dir(dir);
-    listing_.dir = dir;
-    listing_.device = st.st_dev;
-    listing_.inode = st.st_ino;
-    listing_.mtime = st.st_mtim;
+    l.names = read_dir(dir);
+    l.device = st.st_dev;
+    l.inode = st.st_ino;
+    l.mtime = st.st_mtim;
     // File times tick coarsely: a directory changed within the last two seconds could
     // change again without its time moving, so such a listing is not kept.
-    listing_.valid = st.st_mtim.tv_sec + 2 < now.tv_sec;
-    return listing_.names;
+    l.valid = st.st_mtim.tv_sec + 2 < now.tv_sec;
+    return l.names;
   }
 
   struct Listing {
@@ -307,8 +323,29 @@ class PosixFiles : public Files {
     ino_t inode = 0;
     timespec mtime{};
     std::vector<std::string> names;
+    unsigned long last_use = 0;  // 0: the slot holds no directory yet
   };
-  Listing listing_;
+
+  // The cached listing of dir, or the least recently used slot made over to it. A few
+  // directories are kept, so that a look-up in the current directory (the old music
+  // data check at start-up) does not cost the data directory its listing.
+  Listing& listing_of(const std::string& dir) {
+    Listing* oldest = &listings_[0];
+    for (Listing& l : listings_) {
+      if (l.last_use != 0 && l.dir == dir) {
+        l.last_use = ++uses_;
+        return l;
+      }
+      if (l.last_use < oldest->last_use) oldest = &l;
+    }
+    *oldest = Listing{};
+    oldest->dir = dir;
+    oldest->last_use = ++uses_;
+    return *oldest;
+  }
+
+  std::array<Listing, 4> listings_;
+  unsigned long uses_ = 0;
 };
 
 }  // namespace

@@ -28,12 +28,12 @@ uint16_t sort_key_as_read(Session& s, const RecordSpan& record, char* last, char
 // loose search first looks at the raw record with the spelling filter (chosen on the
 // first window it sees) and folds only the records that it cannot tell. The sort key is
 // read only for a hit, or before the text is changed.
-void search_file(Session& s, int number, const std::string& path, bool loose,
+void search_file(Session& s, int number, const OpenedFile& file, bool loose,
                  SpellingFilter& filter) {
-  const Handle h = s.files.open_read(path);
+  const Handle h = file.handle;
   SearchCursor c;
   int32_t* offsets = s.data.offsets;
-  read_first_window(s, h, c, offsets);
+  read_first_window(s, h, file.size, c, offsets);
   if (loose && !filter.chosen()) filter.choose(s.data.buffer.get(), s.data.held);
   const char* keyword = s.form.folded[kKeywordSlot];
   const bool exact_keeps_text = !loose && match_stripped_keeps_text(keyword);
@@ -87,9 +87,9 @@ void keyword_search(Session& s, bool loose) {
   clear_hits(s.hits, s.largest_count);
   SpellingFilter filter(kMatchFoldTable, match_fold_engine(), keyword);
   for (int f = 0; f <= kLastFileNumber; ++f) {
-    const std::optional<std::string> path = data_file_path(s, f);
-    if (!path) continue;
-    search_file(s, f, *path, loose, filter);
+    const OpenedFile file = find_data_file(s, f);
+    if (!file.found) continue;
+    search_file(s, f, file, loose, filter);
     put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));
   }
   finish_hits(s);  // in key order, as they would have been stored one by one

@@ -23,8 +23,7 @@ constexpr off_t kLongestLine = 1002;     // a folded field of at most 1000 bytes
 // True when an index file is no longer than its lines can be: the count line and one line
 // per record, each of at most 1000 bytes and its line end. A longer one is damaged (a hole
 // of zero bytes where a line should end, say) and would take ages to read.
-bool fits_its_records(Files& files, Handle h, uint16_t count) {
-  const off_t size = files.size(h);
+bool fits_its_records(off_t size, uint16_t count) {
   return size >= 0 && size <= kLongestLine * (static_cast<off_t>(count) + 1);
 }
 
@@ -100,8 +99,9 @@ void index_search(Session& s) {
     const bool criterion = k <= highest && holds_criterion(s.form.folded[k]);
     if (k == memo || (!criterion && k != year_slot)) continue;
     const std::string name = index_file_name(s.database().prefix, k + 1);
-    const Handle h = s.files.open_read(s.files.resolve(s.data_dir, name));
-    if (h == kNoHandle || !fits_its_records(s.files, h, s.current_count())) {
+    const OpenedFile file = s.files.open_found(s.data_dir, name);
+    const Handle h = file.handle;
+    if (h == kNoHandle || !fits_its_records(file.size, s.current_count())) {
       // An index file gone since the search was chosen, or a damaged one: read the data
       // files instead.
       if (h != kNoHandle) s.files.close(h);

@@ -16,14 +16,16 @@ constexpr int kSlots = static_cast<int>(kRecordsPerFile);
 // Reads up to kRecordBufferSize bytes at `offset` into the record buffer with one read
 // call and puts a 0 byte behind them. Returns true when the window reaches the end of
 // the file, which the read tells by asking for one byte more (it lands where the 0 byte
-// goes). A failed read holds nothing.
-bool read_window(Session& s, Handle h, int32_t offset) {
+// goes); in a file of known size it asks for no more than the file holds. A failed read
+// holds nothing.
+bool read_window(Session& s, Handle h, off_t size, int32_t offset) {
   DataFileState& d = s.data;
   char* buffer = d.buffer.get();
   d.held = 0;
   bool at_end = true;
   if (h != kNoHandle && offset >= 0) {
-    const IoResult r = s.files.read_at(h, buffer, kRecordBufferSize + 1, offset);
+    const IoResult r =
+        s.files.read_at(h, buffer, bytes_to_read(size, offset, kRecordBufferSize + 1), offset);
     if (r.bytes > 0) d.held = static_cast<size_t>(r.bytes);
     if (d.held > kRecordBufferSize) {
       d.held = kRecordBufferSize;
@@ -86,8 +88,9 @@ uint32_t nearest_start_behind(const SearchCursor& c, int slot, uint32_t start, s
 
 }  // namespace
 
-void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets) {
-  const bool at_end = read_window(s, h, 0);
+void read_first_window(Session& s, Handle h, off_t size, SearchCursor& c, int32_t* offsets) {
+  c.file_size = size;
+  const bool at_end = read_window(s, h, size, 0);
   parse_header(s.data.buffer.get(), s.data.held, offsets);
   find_next_starts(offsets, c.next_start);
   set_window(c, 0, window_last(s, offsets, 0, 0, at_end), 0);
@@ -105,7 +108,7 @@ RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* o
   if (slot > c.window_last || start >= s.data.held) {
     // The window that begins with this record. A record longer than the window is
     // tested on what the window holds of it, and the next record gets a window again.
-    const bool at_end = read_window(s, h, offset);
+    const bool at_end = read_window(s, h, c.file_size, offset);
     int last = window_last(s, offsets, slot, offset, at_end);
     if (last < slot) last = slot;
     set_window(c, slot, last, offset);

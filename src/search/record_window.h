@@ -25,7 +25,9 @@ struct RecordSpan {
 // Reads the first window of the data file open on `h` (kNoHandle: a file that could not
 // be opened) into the record buffer, parses the header into `offsets` and sets the
 // window bounds of the cursor. A file that cannot be read gives 100 empty records.
-void read_first_window(Session& s, Handle h, SearchCursor& c, int32_t* offsets);
+// `size` is the file's size when it was opened (-1: not known); no window asks for bytes
+// beyond it.
+void read_first_window(Session& s, Handle h, off_t size, SearchCursor& c, int32_t* offsets);
 
 // The record in `slot`, reading the window that begins with it when it does not lie
 // inside the current one.

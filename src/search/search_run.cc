@@ -35,13 +35,15 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
   return true;
 }
 
-// Opens data file `number` (at `path`) as the open data file and reads its first window.
-void open_search_file(Session& s, int number, const std::string& path) {
+// Makes data file `number`, found and opened, the open data file and reads its first
+// window.
+void open_search_file(Session& s, int number, const OpenedFile& file) {
   DataFileState& d = s.data;
-  d.handle = s.files.open_read(path);
+  d.handle = file.handle;
+  d.size = file.size;
   if (d.handle != kNoHandle) d.stream.attach(&s.files, d.handle);
   d.open_number = static_cast<uint8_t>(number + 1);
-  read_first_window(s, d.handle, s.cursor, d.offsets);
+  read_first_window(s, d.handle, d.size, s.cursor, d.offsets);
   s.cursor.slot = 0;
 }
 
@@ -56,12 +58,13 @@ int sequential_search_step(Session& s) {
   const int memo = memo_slot(s.database_id);
   for (;;) {
     if (s.data.open_number == 0) {
-      std::optional<std::string> path;
-      while (c.file_number <= kLastFileNumber && !(path = data_file_path(s, c.file_number))) {
+      OpenedFile file;
+      while (c.file_number <= kLastFileNumber &&
+             !(file = find_data_file(s, c.file_number)).found) {
         ++c.file_number;
       }
       if (c.file_number > kLastFileNumber) return 0;
-      open_search_file(s, c.file_number, *path);
+      open_search_file(s, c.file_number, file);
       if (memo_criterion(s, memo)) load_memo_block(s, c.file_number);
     }
     if (c.slot >= kRecordsPerFile) {

@@ -9,9 +9,7 @@ DatabaseFiles database_files(Session& s) { return {s.files, s.data_dir, s.databa
 
 bool data_file_exists(Session& s, int n) { return data_file_exists(database_files(s), n); }
 
-std::optional<std::string> data_file_path(Session& s, int n) {
-  return data_file_path(database_files(s), n);
-}
+OpenedFile find_data_file(Session& s, int n) { return find_data_file(database_files(s), n); }
 
 void open_data_file(Session& s, int n) { open_data_file(s.data, database_files(s), n); }
 

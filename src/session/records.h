@@ -17,8 +17,8 @@ struct Session;
 
 // True when data file n of the current database exists as a regular file.
 [[nodiscard]] bool data_file_exists(Session& s, int n);
-// Its path then, found with the same one look-up.
-[[nodiscard]] std::optional<std::string> data_file_path(Session& s, int n);
+// Finds data file n of the current database and opens it (see find_data_file).
+[[nodiscard]] OpenedFile find_data_file(Session& s, int n);
 // Makes data file n of the current database the open one (see open_data_file).
 void open_data_file(Session& s, int n);
 // Closes the open data file, if any, and forgets the loaded memo block.

@@ -2,6 +2,8 @@
 // search stands. The form screen fills them, the searches read them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 #include "store/database.h"
@@ -24,6 +26,7 @@ struct SearchCursor {
   uint8_t window_first = 0;
   int8_t window_last = -1;
   int32_t window_offset = 0;
+  off_t file_size = -1;  // the file's size when it was opened (-1: not known)
   // For each slot of the open file, the smallest record offset above its own (as
   // unsigned 32-bit numbers; 0xFFFFFFFF when there is none), worked out once a file.
   uint32_t next_start[100] = {};

@@ -2,14 +2,55 @@
 // stream position. Damaged files give empty records; no read leaves the record buffer.
 #include "store/data_file.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 
 namespace veldor {
 
+namespace {
+
+// The slot at `slot` in the form every header written by the tools has: blanks, then
+// digits up to the slot's end, and no digit behind it. Gives that value minus 1 in
+// *offset, or false for any other form (which the general parse then reads). The eight
+// bytes are tested and converted at once as one 64-bit word, lowest byte first.
+// REQUIRES: slot[0..8] readable.
+bool parse_plain_slot(const char* slot, int32_t* offset) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  uint64_t w;
+  std::memcpy(&w, slot, sizeof w);
+  if ((w & kHigh) != 0) return false;  // ASCII only: below, no byte carries into the next
+  // The leading blanks end at the lowest byte that is not one.
+  const uint64_t x = w ^ (kOnes * ' ');
+  const uint64_t not_blank = ((x + ~kHigh) | x) & kHigh;
+  if (not_blank == 0) return false;
+  const int blanks = std::countr_zero(not_blank) / 8;
+  // Every byte from there on a digit: at least '0' and not above '9'.
+  const uint64_t keep = ~uint64_t{0} << (8 * blanks);
+  const uint64_t at_least_0 = (w + kOnes * (0x80 - '0')) & kHigh;
+  const uint64_t above_9 = (w + kOnes * (0x80 - '9' - 1)) & kHigh;
+  if (((at_least_0 & ~above_9) & keep) != (kHigh & keep)) return false;
+  const unsigned char behind = static_cast<unsigned char>(slot[8]);
+  if (behind >= '0' && behind <= '9') return false;  // the digits run on
+  // Eight decimal digits (the blanks as leading zeros), the first byte the most
+  // significant: pairs, then fours, then all eight.
+  uint64_t v = (w & keep) - (kOnes * '0' & keep);
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+  *offset = static_cast<int32_t>(static_cast<uint32_t>(v) - 1u);
+  return true;
+}
+
+}  // namespace
+
 void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFile]) {
   for (size_t i = 0; i < kRecordsPerFile; ++i) {
     size_t p = i * 8;
+    if (p + 8 < size && parse_plain_slot(header + p, &offsets[i])) continue;
     while (p < size && (header[p] == ' ' || header[p] == '\t')) ++p;
     bool negative = false;
     if (p < size && (header[p] == '+' || header[p] == '-')) negative = header[p++] == '-';
@@ -33,9 +74,9 @@ bool data_file_exists(const DatabaseFiles& db, int n) {
   return db.files.regular_exists(db.data_dir, data_file_name(db.prefix, n));
 }
 
-std::optional<std::string> data_file_path(const DatabaseFiles& db, int n) {
-  if (db.prefix[0] == '\0') return std::nullopt;
-  return db.files.find_regular(db.data_dir, data_file_name(db.prefix, n));
+OpenedFile find_data_file(const DatabaseFiles& db, int n) {
+  if (db.prefix[0] == '\0') return {};
+  return db.files.open_found(db.data_dir, data_file_name(db.prefix, n));
 }
 
 void open_data_file(DataFileState& d, const DatabaseFiles& db, int n) {
@@ -48,14 +89,17 @@ void open_data_file(DataFileState& d, const DatabaseFiles& db, int n) {
   }
   d.open_number = static_cast<uint8_t>(n + 1);
   d.held = 0;
+  d.size = -1;
   for (int32_t& offset : d.offsets) offset = -1;
   if (db.prefix[0] == '\0') return;
 
-  const std::string name = data_file_name(db.prefix, n);
-  d.handle = files.open_read(files.resolve(db.data_dir, name));
+  const OpenedFile f = find_data_file(db, n);
+  d.handle = f.handle;
+  d.size = f.size;
   if (d.handle == kNoHandle) return;  // every record reads as empty
   d.stream.attach(&files, d.handle);
-  const IoResult r = files.read_at(d.handle, d.buffer.get(), kHeaderSize, 0);
+  const IoResult r =
+      files.read_at(d.handle, d.buffer.get(), bytes_to_read(d.size, 0, kHeaderSize), 0);
   d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
   parse_header(d.buffer.get(), d.held, d.offsets);
 }
@@ -67,6 +111,7 @@ void close_data_file(DataFileState& d, Files& files) {
     d.handle = kNoHandle;
   }
   d.open_number = 0;
+  d.size = -1;
 }
 
 void read_record_head(DataFileState& d, Files& files, int r) {
@@ -74,7 +119,8 @@ void read_record_head(DataFileState& d, Files& files, int r) {
   if (d.handle == kNoHandle || r < 0 || r >= static_cast<int>(kRecordsPerFile)) return;
   const int32_t offset = d.offsets[r];
   if (offset < 0) return;
-  const IoResult got = files.read_at(d.handle, d.buffer.get(), kHeaderSize, offset);
+  const IoResult got = files.read_at(d.handle, d.buffer.get(),
+                                     bytes_to_read(d.size, offset, kHeaderSize), offset);
   d.held = got.bytes > 0 ? static_cast<size_t>(got.bytes) : 0;
 }
 

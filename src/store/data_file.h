@@ -37,6 +37,7 @@ struct DataFileState {
   // RecordBuffer: kRecordBufferSize bytes and one byte behind them.
   std::unique_ptr<char[]> buffer{new char[kRecordBufferSize + 1]()};
   size_t held = 0;  // bytes the last read delivered into buffer
+  off_t size = -1;  // the open file's size when it was opened (-1: not open)
 };
 
 // The files of one database in the data directory: where every data, memo and index file
@@ -49,8 +50,9 @@ struct DatabaseFiles {
 
 // True when data file n of the database exists as a regular file.
 [[nodiscard]] bool data_file_exists(const DatabaseFiles& db, int n);
-// Its path then (as Files::resolve gives it), found with the same one look-up.
-[[nodiscard]] std::optional<std::string> data_file_path(const DatabaseFiles& db, int n);
+// Finds data file n (as data_file_exists does) and opens it for reading, with the same
+// one look-up; `found` false when there is none.
+[[nodiscard]] OpenedFile find_data_file(const DatabaseFiles& db, int n);
 
 // Makes data file n of the database the open one (nothing happens when it already is);
 // reads and parses its header. A file that cannot be opened gives 100 empty records.

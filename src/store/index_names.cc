@@ -34,10 +34,8 @@ long stored_count(const char* head) {
 
 bool index_is_stale(const DatabaseFiles& db, int field, uint16_t record_count) {
   Files& files = db.files;
-  const std::string name = index_file_name(db.prefix, field);
-  if (!files.regular_exists(db.data_dir, name)) return false;
-  const Handle h = files.open_read(files.resolve(db.data_dir, name));
-  if (h == kNoHandle) return false;
+  const Handle h = files.open_found(db.data_dir, index_file_name(db.prefix, field)).handle;
+  if (h == kNoHandle) return false;  // a missing index is not stale
   char head[kCountBytes + 1] = {};
   const IoResult r = files.read_at(h, head, kCountBytes, 0);
   files.close(h);

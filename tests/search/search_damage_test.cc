@@ -272,10 +272,13 @@ TEST(SearchDamage, RecordsEndAtTheNearestStartBehindThem) {
     DamageFixture f;
     f.write(0, bytes);
     Session& s = f.session;
-    const Handle h = s.files.open_read(s.files.resolve(s.data_dir, "COOK0000.VLD"));
+    const OpenedFile file = s.files.open_found(s.data_dir, "COOK0000.VLD");
+    const Handle h = file.handle;
     ASSERT_NE(h, kNoHandle);
+    ASSERT_EQ(file.size, static_cast<off_t>(bytes.size()));
     SearchCursor c;
-    read_first_window(s, h, c, s.data.offsets);
+    // The windows of a file of known size, and of one whose end only the reads tell.
+    read_first_window(s, h, trial % 2 == 0 ? file.size : -1, c, s.data.offsets);
     for (int slot = 0; slot < 100; ++slot) {
       const RecordSpan r = window_record(s, h, c, s.data.offsets, slot);
       char* const buffer = s.data.buffer.get();

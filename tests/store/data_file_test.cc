@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,59 @@ TEST(ParseHeader, SlotsAsTheDecimalParseReadsThem) {
     EXPECT_EQ(offsets[1], c.slot1);
     EXPECT_EQ(offsets[2], c.slot2);
     EXPECT_EQ(offsets[99], -1);
+  }
+}
+
+// The parse byte by byte, as the header's rule reads: blanks, a sign, digits running on.
+void reference_parse(const char* header, size_t size, int32_t* offsets) {
+  for (size_t i = 0; i < kRecordsPerFile; ++i) {
+    size_t p = i * 8;
+    while (p < size && (header[p] == ' ' || header[p] == '\t')) ++p;
+    bool negative = false;
+    if (p < size && (header[p] == '+' || header[p] == '-')) negative = header[p++] == '-';
+    uint32_t value = 0;
+    while (p < size && header[p] >= '0' && header[p] <= '9')
+      value = value * 10u + static_cast<uint32_t>(header[p++] - '0');
+    if (negative) value = 0u - value;
+    offsets[i] = static_cast<int32_t>(value - 1u);
+  }
+}
+
+// Headers of right-aligned numbers, the form the tools write and the word-at-a-time parse
+// reads, mixed with every form it hands on to the byte-by-byte parse.
+TEST(ParseHeader, EqualsTheByteByByteParseOnRandomHeaders) {
+  std::mt19937 random(1234);
+  const char kOdd[] = " \t+-0123456789x/\x80\xFF\x0D\x0A";
+  const std::string odd_bytes(kOdd, sizeof kOdd - 1);
+  for (int round = 0; round < 4000; ++round) {
+    std::string header;
+    for (size_t i = 0; i < kRecordsPerFile + 25; ++i) {
+      std::string slot;
+      switch (random() % 6) {
+        case 0:  // odd bytes anywhere
+          for (int k = 0; k < 8; ++k) slot += odd_bytes[random() % odd_bytes.size()];
+          break;
+        case 1:  // digits with leading zeros, perhaps all eight
+          slot = std::to_string(random() % 100000000);
+          slot = std::string(8 - slot.size(), '0') + slot;
+          break;
+        default: {  // right-aligned, 1 to 8 digits
+          const int width = 1 + static_cast<int>(random() % 8);
+          for (int k = 0; k < width; ++k) slot += static_cast<char>('0' + random() % 10);
+          slot = std::string(8 - slot.size(), ' ') + slot;
+          if (random() % 20 == 0) slot[random() % 8] = odd_bytes[random() % odd_bytes.size()];
+        }
+      }
+      header += slot;
+    }
+    const size_t size = round % 5 == 0 ? random() % header.size() : kHeaderSize;
+    std::unique_ptr<char[]> held(new char[size]);  // ASan: nothing read beyond `size`
+    std::memcpy(held.get(), header.data(), size);
+    int32_t got[kRecordsPerFile], want[kRecordsPerFile];
+    parse_header(held.get(), size, got);
+    reference_parse(held.get(), size, want);
+    for (size_t i = 0; i < kRecordsPerFile; ++i)
+      ASSERT_EQ(got[i], want[i]) << "round " << round << ", slot " << i << ", size " << size;
   }
 }
 
