@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,38 @@ TEST(PosixFiles, RecentlyChangedDirectoryIsListedAgain) {
   same_tick();
   EXPECT_TRUE(files->regular_exists(path, "MOVI0001.VLD"));
   EXPECT_EQ(files->resolve(path, "MOVI0001.VLD"), path + "movi0001.vld");
+}
+
+// Listings of several directories are kept side by side: look-ups that go back and forth
+// between more directories than are kept each get the names of their own directory, and a
+// change in one is seen there and nowhere else.
+TEST(PosixFiles, ListingsOfSeveralDirectoriesKeptApart) {
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  const timespec old_times[2] = {{1000000, 0}, {1000000, 0}};  // long settled
+  for (int i = 0; i < 6; ++i) {
+    dirs.push_back(std::make_unique<TempDir>());
+    dirs.back()->write("movi000" + std::to_string(i) + ".Vld", "x");
+    ASSERT_EQ(utimensat(AT_FDCWD, dirs.back()->path().c_str(), old_times, 0), 0);
+  }
+  auto files = make_posix_files();
+  auto own_name = [](int i) { return "movi000" + std::to_string(i) + ".Vld"; };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 6; ++i) {
+      const int d = round == 1 ? 5 - i : i % 2 * 3 + i / 2;  // several orders
+      const std::string path = dirs[static_cast<size_t>(d)]->path();
+      SCOPED_TRACE(path);
+      for (int k = 0; k < 6; ++k) {
+        const std::string name = "MOVI000" + std::to_string(k) + ".VLD";
+        EXPECT_EQ(files->regular_exists(path, name), k == d);
+        EXPECT_EQ(files->resolve(path, name), path + (k == d ? own_name(k) : name));
+      }
+    }
+  }
+  const std::string first = dirs[0]->path();
+  dirs[0]->write("movi0009.vld", "x");  // moves the directory's time
+  EXPECT_TRUE(files->regular_exists(first, "MOVI0009.VLD"));
+  EXPECT_FALSE(files->regular_exists(dirs[1]->path(), "MOVI0009.VLD"));
+  EXPECT_TRUE(files->regular_exists(dirs[1]->path(), "MOVI0001.VLD"));
 }
 
 TEST(PosixFiles, ListsCurrentDirectoryForEmptyPrefix) {
