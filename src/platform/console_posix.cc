@@ -177,11 +177,13 @@ class PosixConsole : public Console {
     if (buffer_.size() >= kFlushAt || progress) flush();
   }
 
+  // What was written is shown before the program waits for a key; keys already read
+  // (typed ahead, or piped in) are taken without writing out the echo of each.
   int read_key() override {
-    flush();
     while (next_key_ == keys_.size()) {
       keys_.clear();
       next_key_ = 0;
+      flush();
       if (terminal::pending_signal() != 0) return kSignalled;
       if (at_end_) return kEndOfInput;
       char raw[256];

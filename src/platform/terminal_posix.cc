@@ -109,9 +109,14 @@ void on_fatal(int sig) {
   raise(sig);
 }
 
-bool ignored_at_start(int sig) {
-  struct sigaction current;
-  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+// Catches sig unless it was ignored when we started (nohup, a background job): then it
+// stays ignored. One call sets the handler and tells what was there; an ignored signal
+// gets its setting back. REQUIRES: every signal blocked, so none is caught in between (a
+// pending one that is ignored again is discarded, as if it had never been caught).
+void catch_unless_ignored(int sig, void (*handler)(int)) {
+  struct sigaction before;
+  set_handler(sig, handler, &before);
+  if (before.sa_handler == SIG_IGN) sigaction(sig, &before, nullptr);
 }
 
 void restore_at_exit() { leave_raw_mode(); }
@@ -122,13 +127,13 @@ void install_signal_handlers() {
   sigemptyset(&terminating_set);
   for (int sig : kTerminating) sigaddset(&terminating_set, sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&terminating_set, sig);
-  // A signal ignored when we started (nohup, a background job) stays ignored.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (sigismember(&terminating_set, sig) == 1 && !ignored_at_start(sig)) {
-      set_handler(sig, on_terminating);
-    }
+    if (sigismember(&terminating_set, sig) == 1) catch_unless_ignored(sig, on_terminating);
   }
-  if (!ignored_at_start(SIGTSTP)) set_handler(SIGTSTP, on_stop);
+  catch_unless_ignored(SIGTSTP, on_stop);
   set_handler(SIGCONT, on_continue);
   for (size_t i = 0; i < sizeof kFatal / sizeof kFatal[0]; ++i) {
     set_handler(kFatal[i], on_fatal, &fatal_before[i]);
@@ -136,6 +141,7 @@ void install_signal_handlers() {
   // A failed write is reported by its result, never by the death of the process.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   std::atexit(restore_at_exit);
 }
 
