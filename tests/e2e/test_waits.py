@@ -19,6 +19,7 @@ from test_kills import cooking_file
 from test_terminal import MAIN_PROMPT, PROBE, QUIT_PROMPT, UTF8_ENV, Terminal
 
 MENU_PROMPT = sj('番号またはコマンド(M,H,Q)=')
+MAIN_PROMPT_SJIS = sj('データベース名を選んで下さい')
 SIGNAL_WAIT = 5  # seconds within which a signal must end the program (it takes far less)
 HELP_KEYS = b'H\r' * 400  # some 300 KB of help screens, more than any pipe or terminal holds
 
@@ -74,6 +75,42 @@ class OutputWaitTest(VeldorTest):
             term.close()
         with open(capture, 'rb') as f:
             self.assertIn(MENU_PROMPT, f.read())
+
+
+class IgnoredSignalTest(VeldorTest):
+    """A signal ignored when the program starts (nohup, a job started in the background)
+    stays ignored; one that is not ends the program."""
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        ignored = (signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM)
+
+        def ignore():
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
+
+        for sig, status in [(s, 0) for s in ignored] + [(signal.SIGUSR2, 128 + signal.SIGUSR2)]:
+            with self.subTest(signal=sig):
+                proc = subprocess.Popen([VELDOR, '-P' + self.data.path], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        preexec_fn=ignore)
+                try:
+                    shown = b''
+                    while MAIN_PROMPT_SJIS not in shown:  # waiting for a key at the menu
+                        piece = os.read(proc.stdout.fileno(), 4096)
+                        self.assertTrue(piece, shown[-200:])
+                        shown += piece
+                    proc.send_signal(sig)
+                    time.sleep(0.2)
+                    if proc.poll() is None:
+                        proc.stdin.write(b'Q\rY\r')
+                        proc.stdin.close()
+                    proc.stdout.read()
+                    self.assertEqual(proc.wait(timeout=SIGNAL_WAIT), status)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    proc.stdout.close()
 
 
 class LockWaitTest(VeldorTest):
