@@ -126,11 +126,14 @@ void index_search(Session& s) {
   }
 
   const uint16_t count = s.current_count();
+  const auto exist = existing_data_files(database_files(s));
   char memo_text[kMemoEntrySize + 1];
   int serial = 0;
   for (uint16_t n = 0; n < count; ++n, ++serial) {
     if (n % kRecordsPerFile == 0) {
-      while (serial / 100 <= kLastFileNumber && !data_file_exists(s, serial / 100)) serial += 100;
+      while (serial / 100 <= kLastFileNumber && !exist[static_cast<size_t>(serial / 100)]) {
+        serial += 100;
+      }
       if (serial / 100 > kLastFileNumber) break;  // data files have vanished
       put_screen(s, format(texts::kIndexSearchProgress, n, s.hits.hit_count));
     }

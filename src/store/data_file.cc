@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "platform/name_match.h"
 
 
 namespace veldor {
@@ -72,6 +75,27 @@ std::string data_file_name(const char* prefix, int n) {
 bool data_file_exists(const DatabaseFiles& db, int n) {
   if (db.prefix[0] == '\0') return false;
   return db.files.regular_exists(db.data_dir, data_file_name(db.prefix, n));
+}
+
+std::bitset<kLastFileNumber + 1> existing_data_files(const DatabaseFiles& db) {
+  std::bitset<kLastFileNumber + 1> exist;
+  const std::string_view prefix = db.prefix;
+  if (prefix.empty()) return exist;
+  // A name counts when, upper-cased, it is data_file_name(prefix, n) of some n.
+  const std::size_t length = data_file_name(db.prefix, 0).size();
+  for (const std::string& entry : db.files.list_dir(db.data_dir)) {
+    if (entry.size() != length) continue;
+    const std::string name = upper_case_name(entry);
+    const std::size_t digits = prefix.size();
+    if (name.compare(0, digits, prefix) != 0 || name.compare(digits + 4, 4, ".VLD") != 0 ||
+        name[digits] != '0' || name[digits + 1] != '0') {
+      continue;
+    }
+    const char tens = name[digits + 2], ones = name[digits + 3];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') continue;
+    exist.set(static_cast<std::size_t>((tens - '0') * 10 + (ones - '0')));
+  }
+  return exist;
 }
 
 OpenedFile find_data_file(const DatabaseFiles& db, int n) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ struct DatabaseFiles {
 
 // True when data file n of the database exists as a regular file.
 [[nodiscard]] bool data_file_exists(const DatabaseFiles& db, int n);
+// For every file number, whether data_file_exists holds, from one listing of the data
+// directory instead of one look-up for each number.
+[[nodiscard]] std::bitset<kLastFileNumber + 1> existing_data_files(const DatabaseFiles& db);
 // Finds data file n (as data_file_exists does) and opens it for reading, with the same
 // one look-up; `found` false when there is none.
 [[nodiscard]] OpenedFile find_data_file(const DatabaseFiles& db, int n);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <random>
@@ -120,6 +123,31 @@ TEST(DataFileName, PrefixAndFourDigits) {
   EXPECT_EQ(data_file_name("BOOK", 0), "BOOK0000.VLD");
   EXPECT_EQ(data_file_name("MOVI", 7), "MOVI0007.VLD");
   EXPECT_EQ(data_file_name("MUS_", 99), "MUS_0099.VLD");
+}
+
+// One listing tells for every file number what the look-up of each tells: names in any
+// case, links to files, and none of the names that only look like data files.
+TEST(ExistingDataFiles, AsEachLookUpTellsIt) {
+  TempDir dir;
+  for (const char* name : {"MOVI0000.VLD", "movi0003.vld", "Movi0042.Vld", "MOVI0099.VLD",
+                           "MOVI0100.VLD", "MOVI07.VLD", "MOVI0x05.VLD", "MOVI0006.VLDX",
+                           "XMOVI0007.VLD", "BOOK0008.VLD", "MOVI\x82\x60" "009.VLD"}) {
+    dir.write(name, "x");
+  }
+  const std::string d = dir.path();
+  ASSERT_EQ(symlink((d + "MOVI0000.VLD").c_str(), (d + "MOVI0010.VLD").c_str()), 0);
+  ASSERT_EQ(symlink((d + "nowhere").c_str(), (d + "MOVI0011.VLD").c_str()), 0);
+  ASSERT_EQ(mkdir((d + "MOVI0012.VLD").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((d + "MOVI0013.VLD").c_str(), 0644), 0);
+  auto files = make_posix_files();
+  for (const char* prefix : {"MOVI", "BOOK", "COOK", ""}) {
+    SCOPED_TRACE(prefix);
+    const DatabaseFiles db{*files, d, prefix};
+    const auto exist = existing_data_files(db);
+    for (int n = 0; n <= kLastFileNumber; ++n)
+      EXPECT_EQ(exist[static_cast<size_t>(n)], data_file_exists(db, n)) << n;
+    EXPECT_EQ(exist.count(), std::string(prefix) == "MOVI" ? 5u : prefix[0] == 'B' ? 1u : 0u);
+  }
 }
 
 class DataFileTest : public ::testing::Test {

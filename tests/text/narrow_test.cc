@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/sjis.h"
+#include "text/fold_engine.h"
 
 namespace veldor {
 namespace {
@@ -43,6 +45,36 @@ TEST(NarrowForDisplay, Examples) {
     std::string in_place = src;
     narrow_for_display(in_place.data(), in_place.c_str());
     EXPECT_EQ(u8(in_place.c_str()), c.want);
+  }
+}
+
+// ASCII texts take the table's scan instead of the engine: the same result for every
+// pair of bytes 0x01-0x7F and for random ASCII texts.
+TEST(NarrowForDisplay, AsciiTextsAsTheEngineNarrowsThem) {
+  auto engine = [](const std::string& text) {
+    std::vector<char> out(text.size() + 1);
+    display_fold_engine().apply(out.data(), text.c_str());
+    return std::string(out.data());
+  };
+  auto narrowed = [](const std::string& text) {
+    std::vector<char> out(text.size() + 1);
+    narrow_for_display(out.data(), text.c_str());
+    return std::string(out.data());
+  };
+  for (int a = 1; a < 0x80; ++a) {
+    for (int b = 1; b < 0x80; ++b) {
+      const std::string text{static_cast<char>(a), static_cast<char>(b)};
+      ASSERT_EQ(narrowed(text), engine(text)) << a << " " << b;
+    }
+  }
+  uint32_t state = 3;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int k = round % 60; k > 0; --k) {
+      state = state * 1103515245u + 12345u;
+      text += static_cast<char>(1 + (state >> 16) % 0x7F);
+    }
+    ASSERT_EQ(narrowed(text), engine(text)) << text;
   }
 }
 
