@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
-#include "platform/text_stream.h"
+#include "platform/line_reader.h"
 #include "search/index_search_texts.h"
 #include "search/search_run.h"
 #include "text/text.h"
@@ -29,26 +30,17 @@ bool fits_its_records(off_t size, uint16_t count) {
 
 bool holds_criterion(const char* slot) { return slot[0] != '\0'; }
 
-// Reads one whole line without its line end, keeping at most kIndexLineSize bytes, so
-// every file advances by exactly one line; returns the length kept (up to its first zero
-// byte). At the end of the file the line is empty.
-size_t read_index_line(TextStream& stream, char* dest) {
-  size_t n = stream.read_line(dest, kIndexLineSize);
-  if (n == 0) return 0;
-  if (dest[n - 1] == '\n') {
-    dest[--n] = '\0';
-    return strnlen(dest, n);
-  }
-  char rest[256];
-  for (;;) {
-    const size_t m = stream.read_line(rest, sizeof rest - 1);
-    if (m == 0 || rest[m - 1] == '\n') return strnlen(dest, n);
-  }
+// The next line without its line end, at most kIndexLineSize bytes of it (a longer one
+// is passed over to its end, so every file advances by exactly one line), up to its first
+// zero byte; zero-terminated. At the end of the file the line is empty.
+std::string_view read_index_line(LineReader& reader) {
+  const std::string_view line = reader.next_line(kIndexLineSize);
+  return {line.data(), strnlen(line.data(), line.size())};
 }
 
 struct IndexFiles {
   std::array<Handle, kCriterionSlots> handles;
-  std::array<TextStream, kCriterionSlots> streams;
+  std::array<LineReader, kCriterionSlots> readers;
 
   IndexFiles() { handles.fill(kNoHandle); }
 };
@@ -56,7 +48,6 @@ struct IndexFiles {
 void close_all(Session& s, IndexFiles& files) {
   for (int k = 0; k < kCriterionSlots; ++k) {
     if (files.handles[k] == kNoHandle) continue;
-    files.streams[k].detach();
     s.files.close(files.handles[k]);
     files.handles[k] = kNoHandle;
   }
@@ -93,7 +84,6 @@ void index_search(Session& s) {
   if (year_slot > highest) order[order_size++] = year_slot;
 
   IndexFiles files;
-  char line[kIndexLineSize + 1];
   for (int i = 0; i < order_size; ++i) {
     const int k = order[i];
     const bool criterion = k <= highest && holds_criterion(s.form.folded[k]);
@@ -111,8 +101,8 @@ void index_search(Session& s) {
       return;
     }
     files.handles[k] = h;
-    files.streams[k].attach(&s.files, h);
-    read_index_line(files.streams[k], line);  // the record count
+    files.readers[k].attach(&s.files, h);
+    (void)read_index_line(files.readers[k]);  // the record count
   }
 
   // The slots each record is tested on, in test order: those with an open index file,
@@ -151,10 +141,11 @@ void index_search(Session& s) {
         if (match_pattern(memo_text, s.form.folded[k]) == 0) match = false;
         continue;
       }
-      line[0] = '\0';
-      const size_t length = read_index_line(files.streams[k], line);
-      if (criterion && match && match_pattern(line, length, s.form.folded[k]) == 0) match = false;
-      if (k == year_slot) key = leading_number(line);
+      const std::string_view line = read_index_line(files.readers[k]);
+      if (criterion && match && match_pattern(line.data(), line.size(), s.form.folded[k]) == 0) {
+        match = false;
+      }
+      if (k == year_slot) key = leading_number(line.data());
     }
     if (!match) continue;
     if (sorted) {
