@@ -9,7 +9,7 @@ void LineReader::attach(Files* files, Handle h) {
   files_ = files;
   handle_ = h;
   if (!buffer_) buffer_.reset(new char[capacity_ + 1]);
-  begin_ = end_ = 0;
+  begin_ = end_ = mark_ = 0;
   next_offset_ = 0;
   no_more_ = false;
   ended_ = false;
@@ -24,10 +24,14 @@ bool LineReader::fill() {
   const IoResult r = files_->read_at(handle_, buffer + end_, capacity_ - end_, next_offset_);
   if (r.bytes <= 0) {
     no_more_ = true;
+    mark_ = end_;
     return false;
   }
   end_ += static_cast<std::size_t>(r.bytes);
   next_offset_ += r.bytes;
+  // Looked for once a piece, not once a line.
+  const auto* mark = static_cast<const char*>(std::memchr(buffer, 0x1A, end_));
+  mark_ = mark != nullptr ? static_cast<std::size_t>(mark - buffer) : end_;
   return true;
 }
 
@@ -44,9 +48,9 @@ std::string_view LineReader::next_line(std::size_t keep) {
     const std::size_t held = end_ - begin_;
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', held));
     const std::size_t span = lf != nullptr ? static_cast<std::size_t>(lf - p) : held;
-    if (const auto* mark = static_cast<const char*>(std::memchr(p, 0x1A, span))) {
+    if (mark_ - begin_ < span) {
       ended_ = true;  // the line before the mark is the last, its CR a byte of it
-      return kept(p, static_cast<std::size_t>(mark - p), keep);
+      return kept(p, mark_ - begin_, keep);
     }
     if (lf != nullptr) {
       begin_ += span + 1;

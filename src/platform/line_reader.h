@@ -46,6 +46,7 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;  // capacity_ bytes and one for a terminator
   std::size_t begin_ = 0;           // next unread byte
   std::size_t end_ = 0;             // bytes held
+  std::size_t mark_ = 0;            // the first 0x1A held, or end_ when none is
   off_t next_offset_ = 0;           // file offset of the next read
   bool no_more_ = false;            // the file has given all it has
   bool ended_ = false;              // every line has been read
