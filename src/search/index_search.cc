@@ -96,8 +96,7 @@ void index_search(Session& s) {
       // files instead.
       if (h != kNoHandle) s.files.close(h);
       close_all(s, files);
-      while (sequential_search_step(s) != 0) {
-      }
+      sequential_search(s);
       return;
     }
     files.handles[k] = h;

@@ -2,11 +2,15 @@
 // files or with the sequential search, which reads every data file in record windows.
 #include "search/search_run.h"
 
+#include <array>
 #include <cstring>
+#include <optional>
 
 #include "search/index_search.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
+#include "text/fold_engine.h"
+#include "text/spelling_filter.h"
 #include "text/text.h"
 #include "session/session.h"
 
@@ -15,9 +19,17 @@ namespace {
 
 constexpr size_t kLineSize = 1001;   // one extracted line and its terminator
 
+// Spelling filters of the text criteria: a line the filter tells about is not folded.
+// Ranges, memo criteria and what the filter cannot tell go to the fold as before.
+struct LineFilters {
+  std::array<std::optional<SpellingFilter>, kCriterionSlots> of;
+  bool chosen = false;
+};
+
 // True when record `slot` passes every criterion; stops at the first that fails. Only
 // the lines whose slot holds a criterion are extracted and folded.
-bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
+bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
+                    const LineFilters& filters) {
   char line[kLineSize];
   for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
     const char* criterion = s.form.folded[j];
@@ -28,7 +40,11 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo) {
       if (match_pattern(text, criterion) == 0) return false;
       continue;
     }
-    copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
+    const std::size_t length =
+        copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
+    const RecordTest told = filters.of[static_cast<size_t>(j)]->test(line, line + length);
+    if (told == RecordTest::kNoMatch) return false;
+    if (told == RecordTest::kMatch) continue;
     const char* folded_end = fold_for_match_end(line, line);
     if (match_pattern(line, static_cast<size_t>(folded_end - line), criterion) == 0) return false;
   }
@@ -51,9 +67,9 @@ bool memo_criterion(const Session& s, int memo) {
   return memo >= 0 && memo <= s.form.highest_slot && s.form.folded[memo][0] != '\0';
 }
 
-}  // namespace
-
-int sequential_search_step(Session& s) {
+// Tests records from the cursor on; returns 1 after storing one hit, 0 when no data
+// file is left.
+int sequential_search_step(Session& s, LineFilters& filters) {
   SearchCursor& c = s.cursor;
   const int memo = memo_slot(s.database_id);
   for (;;) {
@@ -66,6 +82,11 @@ int sequential_search_step(Session& s) {
       if (c.file_number > kLastFileNumber) return 0;
       open_search_file(s, c.file_number, file);
       if (memo_criterion(s, memo)) load_memo_block(s, c.file_number);
+      if (!filters.chosen) {  // each filter's probe picked on the first window's records
+        for (std::optional<SpellingFilter>& f : filters.of)
+          if (f) f->choose(s.data.buffer.get(), s.data.held);
+        filters.chosen = true;
+      }
     }
     if (c.slot >= kRecordsPerFile) {
       close_data_file(s);
@@ -75,10 +96,25 @@ int sequential_search_step(Session& s) {
     }
     const int slot = c.slot++;
     const RecordSpan record = window_record(s, s.data.handle, c, s.data.offsets, slot);
-    if (!record_matches(s, record, slot, memo)) continue;
+    if (!record_matches(s, record, slot, memo, filters)) continue;
     store_hit(s, static_cast<uint8_t>(c.file_number), static_cast<uint8_t>(slot),
               record_sort_key(s, record));
     return 1;
+  }
+}
+
+}  // namespace
+
+void sequential_search(Session& s) {
+  LineFilters filters;
+  const int memo = memo_slot(s.database_id);
+  for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
+    if (j != memo && s.form.folded[j][0] != '\0') {
+      filters.of[static_cast<size_t>(j)].emplace(kMatchFoldTable, match_fold_engine(),
+                                                 s.form.folded[j]);
+    }
+  }
+  while (sequential_search_step(s, filters) != 0) {
   }
 }
 
@@ -106,8 +142,7 @@ bool field_search(Session& s, IndexUse use) {
   if (usable) {
     index_search(s);
   } else {
-    while (sequential_search_step(s) != 0) {
-    }
+    sequential_search(s);
   }
   put_text(s, "\n");
   close_data_file(s);

@@ -19,8 +19,7 @@ void run_search(Session& s);
 // files. Returns false, searching nothing, when no slot from 0 to 14 holds a criterion.
 [[nodiscard]] bool field_search(Session& s, IndexUse use);
 
-// Tests records from the cursor on; returns 1 after storing one hit, 0 when no data
-// file is left.
-int sequential_search_step(Session& s);
+// Tests every record from the cursor on and stores the hits (the sequential search).
+void sequential_search(Session& s);
 
 }  // namespace veldor

@@ -2,6 +2,8 @@
 // and the look at a raw record text with them.
 #include "text/spelling_filter.h"
 
+#include "text/scan_conditions.h"
+
 #include <cstring>
 #include <limits>
 #include <map>
@@ -135,7 +137,7 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       }
     }
   }
-  probe = Probe{term, at, {}};
+  probe = Probe{term, at, {}, {}};
   for (const std::string& f : firsts) {
     bool covered = false;  // by a one-byte first, or already there
     for (const std::string& g : firsts)
@@ -152,7 +154,21 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
     probe.scan.two[k] = f.size() == 2;
     probe.scan.second[k] = f.size() == 2 ? static_cast<uint8_t>(f[1]) : 0;
   }
+  probe.starts[0] = true;
+  for (int k = 0; k < probe.scan.count; ++k) probe.starts[probe.scan.first[k]] = true;
   return true;
+}
+
+std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std::size_t p,
+                                 std::size_t length) const {
+  // A short text (a field line) is looked through a byte at a time, as the loops do with
+  // what is left of a text after their blocks; a byte that begins no spelling costs one
+  // look-up there.
+  constexpr std::size_t kShort = 64;
+  if (length - p >= kShort) return loops_.find_probe(t, p, length, probe.scan);
+  for (;; ++p) {
+    if (probe.starts[t[p]] && probe_at(t, p, probe.scan)) return p;
+  }
 }
 
 std::size_t SpellingFilter::count_in(const Probe& probe, const unsigned char* sample,
@@ -295,7 +311,7 @@ RecordTest SpellingFilter::test(const char* text, const char* limit) const {
   for (int k = 0; k < plan_.count; ++k) {
     const Probe& probe = plan_.probes[k];
     for (std::size_t p = 0;; ++p) {
-      p = loops_.find_probe(t, p, length, probe.scan);
+      p = find(probe, t, p, length);
       if (t[p] == 0) break;  // the end of the text
       switch (confirm(probe, t, p)) {
         case Place::kHere:

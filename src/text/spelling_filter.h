@@ -17,6 +17,7 @@
 // spelling found, it shows whether the term stands there.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,6 +60,7 @@ class SpellingFilter {
     std::size_t term;  // index into terms_
     std::size_t at;    // byte offset of the character in the term
     ProbeTerms scan;
+    std::array<bool, 256> starts;  // the first bytes of scan's terms, and 0
   };
   // The probes a record's spellings are looked for with: one, or one of each reading.
   struct Plan {
@@ -68,6 +70,9 @@ class SpellingFilter {
   enum class Place { kHere, kNotHere, kUnsure };
 
   [[nodiscard]] bool probe_for(std::size_t term, std::size_t at, Probe& probe) const;
+  // find_probe of the loops for `probe` from p on in a text of `length` bytes.
+  [[nodiscard]] std::size_t find(const Probe& probe, const unsigned char* t, std::size_t p,
+                                 std::size_t length) const;
   [[nodiscard]] std::size_t count_in(const Probe& probe, const unsigned char* sample,
                                      std::size_t length) const;
   [[nodiscard]] bool rest_follows(const std::string& w, std::size_t b,

@@ -108,7 +108,7 @@ int16_t match_pattern(const char* text, std::size_t text_length, const char* pat
   return match_range(text, pattern, pattern_length);
 }
 
-void copy_record_line(char* dest, const char* text, const char* end, uint16_t n) {
+std::size_t copy_record_line(char* dest, const char* text, const char* end, uint16_t n) {
   constexpr std::size_t kScanLimit = 8000;
   constexpr std::size_t kCopyLimit = 1000;
   const std::size_t held = end > text ? static_cast<std::size_t>(end - text) : 0;
@@ -136,6 +136,7 @@ void copy_record_line(char* dest, const char* text, const char* end, uint16_t n)
     std::memcpy(dest, text + start, length);
   }
   dest[length] = 0;
+  return length;
 }
 
 }  // namespace veldor

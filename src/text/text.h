@@ -28,8 +28,8 @@ int16_t match_pattern(const char* text, std::size_t text_length, const char* pat
 // Copies line n of a record text (lines end in CR LF) into dest without its line end:
 // skips n LFs within the first 8000 bytes, then copies up to the next CR, at most 1000
 // bytes, and zero-terminates. Never reads at or past `end`, the end of the bytes held in
-// memory; a line that starts at or beyond it gives the empty text.
+// memory; a line that starts at or beyond it gives the empty text. Returns the bytes copied.
 // REQUIRES: dest holds 1001 bytes.
-void copy_record_line(char* dest, const char* text, const char* end, uint16_t n);
+std::size_t copy_record_line(char* dest, const char* text, const char* end, uint16_t n);
 
 }  // namespace veldor
