@@ -47,13 +47,6 @@ class Files {
   // True when a regular file of that name exists (case-blind, like resolve).
   virtual bool regular_exists(const std::string& dir, const std::string& name) = 0;
 
-  // resolve's path when regular_exists holds, else none: the two in one look-up.
-  virtual std::optional<std::string> find_regular(const std::string& dir,
-                                                  const std::string& name) {
-    if (!regular_exists(dir, name)) return std::nullopt;
-    return resolve(dir, name);
-  }
-
   // True when any directory entry of that exact path exists, a dangling link included.
   virtual bool entry_exists(const std::string& path) = 0;
 
@@ -73,14 +66,14 @@ class Files {
   // Opens a directory, for its lock and nothing else.
   virtual Handle open_directory(const std::string& path) = 0;
 
-  // find_regular and open_read in one, with the file's size at the open. The look-up that
-  // finds the name also serves as the open's check that it names a regular file.
+  // The regular file that resolve names, when regular_exists holds, opened for reading,
+  // with its size at the open. (On POSIX the look-up that finds the name also serves as
+  // the open's check that it names a regular file.)
   virtual OpenedFile open_found(const std::string& dir, const std::string& name) {
     OpenedFile f;
-    const std::optional<std::string> path = find_regular(dir, name);
-    if (!path) return f;
+    if (!regular_exists(dir, name)) return f;
     f.found = true;
-    f.handle = open_read(*path);
+    f.handle = open_read(resolve(dir, name));
     if (f.handle != kNoHandle) f.size = size(f.handle);
     return f;
   }

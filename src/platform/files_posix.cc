@@ -143,13 +143,6 @@ class PosixFiles : public Files {
     return find(dir, name).has_value();
   }
 
-  std::optional<std::string> find_regular(const std::string& dir,
-                                          const std::string& name) override {
-    std::optional<std::string> found = find(dir, name);
-    if (found) *found = dir + *found;
-    return found;
-  }
-
   bool entry_exists(const std::string& path) override {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
