@@ -4,8 +4,11 @@
 The folders stand in layers, lowest first. A file may include headers of its own folder
 and of the layers below it, never of a layer above: so no two folders include each other,
 directly or round a circle. Only src/platform/ may include the headers of the operating
-system's terminal, file, signal, directory, converter and locale calls. Every source file
-of src/ but shell/main.cc is listed in the library's sources in CMakeLists.txt.
+system's terminal, file, signal, directory and locale calls. No file of src/ includes
+iconv.h: the program converts CP932 through its built-in tables, and the C library's
+converter would load its modules at run time, which a statically linked program cannot do
+safely (the tests compare the tables with it). Every source file of src/ but shell/main.cc
+is listed in the library's sources in CMakeLists.txt.
 
 Usage: check_layers.py SRC_DIR [--graph]   (--graph: print the folder include graph)
 """
@@ -25,10 +28,13 @@ LAYERS = [
 ]
 
 SYSTEM_HEADERS = {
-    'termios.h', 'fcntl.h', 'signal.h', 'csignal', 'dirent.h', 'iconv.h', 'poll.h',
+    'termios.h', 'fcntl.h', 'signal.h', 'csignal', 'dirent.h', 'poll.h',
     'unistd.h', 'sys/stat.h', 'sys/file.h', 'sys/ioctl.h', 'sys/wait.h', 'sys/resource.h',
     'sys/select.h', 'locale.h', 'clocale', 'langinfo.h',
 }
+
+# Headers no file of src/ may include.
+FORBIDDEN_HEADERS = {'iconv.h'}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -58,7 +64,10 @@ def main():
                             continue
                         kind, header = m.groups()
                         if kind == '<':
-                            if header in SYSTEM_HEADERS and folder != 'platform':
+                            if header in FORBIDDEN_HEADERS:
+                                errors.append(f'{shown}:{number}: <{header}> in src/ (the '
+                                              'CP932 conversion uses built-in tables)')
+                            elif header in SYSTEM_HEADERS and folder != 'platform':
                                 errors.append(f'{shown}:{number}: <{header}> outside platform/')
                             continue
                         target = header.split('/')[0] if '/' in header else folder

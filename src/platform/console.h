@@ -41,7 +41,8 @@ class Console {
 // otherwise. kUtf8 and kShiftJis: that encoding, terminal or not.
 enum class ConsoleEncoding { kAuto, kUtf8, kShiftJis };
 
-// The console of the real process: standard input and output, termios, signals, iconv.
+// The console of the real process: standard input and output, termios, signals, and the
+// UTF-8 conversion of a UTF-8 terminal.
 // Call once, at start-up, before any output.
 std::unique_ptr<Console> make_posix_console(ConsoleEncoding encoding = ConsoleEncoding::kAuto);
 

@@ -1,5 +1,6 @@
-// Conversion between UTF-8 and Shift-JIS (code page 932) through the C library's "CP932"
-// converter, the same one the console uses, so typed and packed text agree byte for byte.
+// Conversion between UTF-8 and Shift-JIS (code page 932) with tables built into the
+// program, generated from the C library's "CP932" converter: the console and the data tool
+// both convert through these, so typed and packed text agree byte for byte.
 #pragma once
 
 #include <cstddef>

@@ -14,12 +14,21 @@ import unittest
 from harness import VELDOR_PLAIN, data_file, record, sj
 
 STEP = int(os.environ.get('VELDOR_MEMORY_STEP', '16')) * 1024
-LOWEST = 1024 * 1024     # far below what the dynamic loader needs
+LOWEST = 1024 * 1024     # far below what start-up needs
 COARSE = 256 * 1024      # the step until the program first starts
 HIGHEST = 256 << 20      # a run that needs more than this has gone wrong
 MESSAGE = sj('メモリが足りません...')
 # Cooking: an index build of two fields, an index search, a record and a memo, then quit.
 KEYS = b'5\r5\r1\r2\rG\rM\r5\r1\r1\rD\rG\r1\rW\rMEMO\rQ\rY\r'
+
+
+def did_not_start(proc):
+    """A run that ended before the program's own code: the dynamic loader found no room
+    (status 127), or, for a statically linked program, the kernel or the C library's
+    start-up code did (killed by a signal before a byte was written)."""
+    if proc.returncode == 127:
+        return not proc.stdout
+    return proc.returncode < 0 and not proc.stdout and not proc.stderr
 
 
 def cooking(n):
@@ -66,15 +75,15 @@ class MemoryTest(unittest.TestCase):
         # Coarse steps up to the first limit the program starts under, then fine steps
         # from the last coarse one that it did not start under.
         first_start = LOWEST
-        while self.session(first_start)[0].returncode == 127 and first_start < HIGHEST:
+        while did_not_start(self.session(first_start)[0]) and first_start < HIGHEST:
             first_start += COARSE
         limit = max(LOWEST, first_start - COARSE + STEP)
         while limit < HIGHEST:
             proc, captured, left = self.session(limit)
             where = 'limit %d KiB' % (limit // 1024)
             self.assertEqual(left, [], where + ': temporary file left behind')
-            if proc.returncode == 127 and not proc.stdout and limit < first_start:
-                counts['did not start'] += 1  # the loader found no room: no program yet
+            if did_not_start(proc) and limit < first_start:
+                counts['did not start'] += 1  # no room to start in: no program yet
                 limit += STEP
                 continue
             if proc.returncode == 0:
