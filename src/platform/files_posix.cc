@@ -108,7 +108,9 @@ class PosixFiles : public Files {
  public:
   // Through the listing kept for the case-blind look-ups: the start-up's count of the
   // data files then serves the first look-ups too.
-  std::vector<std::string> list_dir(const std::string& dir) override { return listing(dir); }
+  std::vector<std::string> list_dir(const std::string& dir) override {
+    return listing(dir).names;
+  }
 
   std::vector<std::string> read_dir(const std::string& dir) {
     std::vector<std::string> names;
@@ -274,39 +276,14 @@ class PosixFiles : public Files {
   // The stored name of the regular file `name` in dir, matched case-blind.
   std::optional<std::string> find(const std::string& dir, const std::string& name) {
     if (is_regular(dir + name)) return name;
-    std::optional<std::string> chosen = choose_case_blind(listing(dir), name);
+    const Listing* l = &listing(dir);
+    std::optional<std::string> chosen = choose_case_blind(l->names, l->keys, name);
     if (chosen && !is_regular(dir + *chosen)) {
       listing_of(dir).valid = false;  // the entry changed behind the cached listing
-      chosen = choose_case_blind(listing(dir), name);
+      l = &listing(dir);
+      chosen = choose_case_blind(l->names, l->keys, name);
     }
     return chosen;
-  }
-
-  // The directory's regular files, listed again only when the directory has changed. A
-  // walk over the hundred possible data file numbers asks for many names that are not
-  // there; without the cache each such question would read the whole directory.
-  const std::vector<std::string>& listing(const std::string& dir) {
-    Listing& l = listing_of(dir);
-    struct stat st;
-    if (::stat(dir_or_dot(dir).c_str(), &st) != 0) {
-      l.valid = false;
-      l.names.clear();
-      return l.names;
-    }
-    if (l.valid && l.device == st.st_dev && l.inode == st.st_ino &&
-        l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-      return l.names;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    l.names = read_dir(dir);
-    l.device = st.st_dev;
-    l.inode = st.st_ino;
-    l.mtime = st.st_mtim;
-    // File times tick coarsely: a directory changed within the last two seconds could
-    // change again without its time moving, so such a listing is not kept.
-    l.valid = st.st_mtim.tv_sec + 2 < now.tv_sec;
-    return l.names;
   }
 
   struct Listing {
@@ -316,8 +293,40 @@ class PosixFiles : public Files {
     ino_t inode = 0;
     timespec mtime{};
     std::vector<std::string> names;
+    std::vector<uint64_t> keys;  // case_blind_key of each name
     unsigned long last_use = 0;  // 0: the slot holds no directory yet
   };
+
+  // The directory's regular files, listed again only when the directory has changed. A
+  // walk over the hundred possible data file numbers asks for many names that are not
+  // there; without the cache each such question would read the whole directory.
+  const Listing& listing(const std::string& dir) {
+    Listing& l = listing_of(dir);
+    struct stat st;
+    if (::stat(dir_or_dot(dir).c_str(), &st) != 0) {
+      l.valid = false;
+      l.names.clear();
+      l.keys.clear();
+      return l;
+    }
+    if (l.valid && l.device == st.st_dev && l.inode == st.st_ino &&
+        l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      return l;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    l.names = read_dir(dir);
+    l.keys.clear();
+    for (const std::string& name : l.names) l.keys.push_back(case_blind_key(name));
+    l.device = st.st_dev;
+    l.inode = st.st_ino;
+    l.mtime = st.st_mtim;
+    // File times tick coarsely: a directory changed within the last two seconds could
+    // change again without its time moving, so such a listing is not kept.
+    l.valid = st.st_mtim.tv_sec + 2 < now.tv_sec;
+    return l;
+  }
+
 
   // The cached listing of dir, or the least recently used slot made over to it. A few
   // directories are kept, so that a look-up in the current directory (the old music

@@ -39,13 +39,15 @@ bool upper_cased_is(std::string_view name, std::string_view key, bool& upper) {
   return true;
 }
 
-}  // namespace
-
-std::optional<std::string> choose_case_blind(const std::vector<std::string>& names,
-                                             std::string_view wanted) {
+// Of the names that keep(i) lets through, those equal to wanted without regard to case.
+template <typename Keep>
+std::optional<std::string> choose_among(const std::vector<std::string>& names,
+                                        std::string_view wanted, Keep keep) {
   const std::string key = upper_case_name(wanted);
   const std::string* first = nullptr;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!keep(i)) continue;
+    const std::string& name = names[i];
     bool upper = false;
     if (!upper_cased_is(name, key, upper)) continue;
     if (upper) return name;  // the all-upper-case spelling wins
@@ -53,6 +55,36 @@ std::optional<std::string> choose_case_blind(const std::vector<std::string>& nam
   }
   if (first == nullptr) return std::nullopt;
   return *first;
+}
+
+}  // namespace
+
+std::optional<std::string> choose_case_blind(const std::vector<std::string>& names,
+                                             std::string_view wanted) {
+  return choose_among(names, wanted, [](std::size_t) { return true; });
+}
+
+uint64_t case_blind_key(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (is_sjis_lead(c)) {
+      h = (h ^ c) * 1099511628211ull;
+      if (++i == name.size()) break;
+      c = static_cast<unsigned char>(name[i]);  // the trail byte as it is
+    } else if (c >= 'a' && c <= 'z') {
+      c = static_cast<unsigned char>(c - 'a' + 'A');
+    }
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return h;
+}
+
+std::optional<std::string> choose_case_blind(const std::vector<std::string>& names,
+                                             const std::vector<uint64_t>& keys,
+                                             std::string_view wanted) {
+  const uint64_t key = case_blind_key(wanted);
+  return choose_among(names, wanted, [&](std::size_t i) { return keys[i] == key; });
 }
 
 }  // namespace veldor

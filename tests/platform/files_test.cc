@@ -37,13 +37,23 @@ TEST(CaseBlindNames, Choice) {
       {{"\x83\x41.txt"}, "\x83\x41.TXT", "\x83\x41.txt"},
   };
   for (const Case& c : cases) {
-    std::optional<std::string> got = choose_case_blind(c.names, c.wanted);
-    if (c.chosen == nullptr) {
-      EXPECT_FALSE(got.has_value()) << c.wanted;
-    } else {
-      EXPECT_EQ(got.value_or("<none>"), c.chosen) << c.wanted;
+    std::vector<uint64_t> keys;
+    for (const std::string& name : c.names) keys.push_back(case_blind_key(name));
+    // The same choice with the names' keys looked at first.
+    for (const std::optional<std::string>& got :
+         {choose_case_blind(c.names, c.wanted), choose_case_blind(c.names, keys, c.wanted)}) {
+      if (c.chosen == nullptr) {
+        EXPECT_FALSE(got.has_value()) << c.wanted;
+      } else {
+        EXPECT_EQ(got.value_or("<none>"), c.chosen) << c.wanted;
+      }
     }
   }
+  // Names equal without regard to case share their key.
+  EXPECT_EQ(case_blind_key("movi0000.vld"), case_blind_key("MOVI0000.VLD"));
+  EXPECT_EQ(case_blind_key("\x83\x61" "a"), case_blind_key("\x83\x61" "A"));
+  EXPECT_NE(case_blind_key("\x83\x61"), case_blind_key("\x83\x41"));
+  EXPECT_NE(case_blind_key("MOVI0000.VLD"), case_blind_key("MOVI0001.VLD"));
 }
 
 TEST(PosixFiles, ResolvesRegularFilesOnlyIgnoringCase) {

@@ -213,13 +213,13 @@ bool replace_file(Files& files, const std::string& dir, const std::string& name,
                   const std::string& bytes) {
   const std::string target = files.resolve(dir, name);
   const std::string temp = dir + "." + name + ".tmp";
-  files.remove(temp);  // left by an earlier run that was stopped
+  (void)files.remove(temp);  // left by an earlier run that was stopped
   const Handle h = files.create_exclusive(temp);
   if (h == kNoHandle) return false;
   const IoResult r = files.write(h, bytes.data(), bytes.size());
   files.close(h);
   if (r.bytes != static_cast<ssize_t>(bytes.size()) || files.rename(temp, target) != 0) {
-    files.remove(temp);
+    (void)files.remove(temp);
     return false;
   }
   return true;
