@@ -2,7 +2,6 @@
 // and the look at a raw record text with them.
 #include "text/spelling_filter.h"
 
-#include "text/scan_conditions.h"
 
 #include <cstring>
 #include <limits>
@@ -137,7 +136,7 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       }
     }
   }
-  probe = Probe{term, at, {}, {}};
+  probe = Probe{term, at, {}, {}, {}, {}};
   for (const std::string& f : firsts) {
     bool covered = false;  // by a one-byte first, or already there
     for (const std::string& g : firsts)
@@ -155,19 +154,30 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
     probe.scan.second[k] = f.size() == 2 ? static_cast<uint8_t>(f[1]) : 0;
   }
   probe.starts[0] = true;
-  for (int k = 0; k < probe.scan.count; ++k) probe.starts[probe.scan.first[k]] = true;
+  for (int k = 0; k < probe.scan.count; ++k) {
+    const uint8_t first = probe.scan.first[k];
+    probe.starts[first] = true;
+    if (probe.scan.two[k]) {
+      probe.pairs.set(first + 256u * probe.scan.second[k]);
+    } else {
+      probe.singles[first] = true;
+    }
+  }
   return true;
 }
 
 std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const {
   // A short text (a field line) is looked through a byte at a time, as the loops do with
-  // what is left of a text after their blocks; a byte that begins no spelling costs one
-  // look-up there.
+  // what is left of a text after their blocks: a byte that begins no spelling costs one
+  // look-up, one that does a second (probe_at's condition, by table).
   constexpr std::size_t kShort = 64;
   if (length - p >= kShort) return loops_.find_probe(t, p, length, probe.scan);
   for (;; ++p) {
-    if (probe.starts[t[p]] && probe_at(t, p, probe.scan)) return p;
+    const unsigned c = t[p];
+    if (!probe.starts[c]) continue;
+    // A byte other than 0 stands before the terminator, so t[p + 1] may be read.
+    if (c == 0 || probe.singles[c] || probe.pairs[c + 256u * t[p + 1]]) return p;
   }
 }
 
