@@ -2,7 +2,6 @@
 // and the look at a raw record text with them.
 #include "text/spelling_filter.h"
 
-
 #include <cstring>
 #include <limits>
 #include <map>
