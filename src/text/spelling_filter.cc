@@ -135,7 +135,7 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       }
     }
   }
-  probe = Probe{term, at, {}, {}, {}, {}};
+  probe = Probe{term, at, {}, {}, {}};
   for (const std::string& f : firsts) {
     bool covered = false;  // by a one-byte first, or already there
     for (const std::string& g : firsts)
@@ -152,10 +152,9 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
     probe.scan.two[k] = f.size() == 2;
     probe.scan.second[k] = f.size() == 2 ? static_cast<uint8_t>(f[1]) : 0;
   }
-  probe.starts[0] = true;
+  probe.singles[0] = true;  // the end of the text
   for (int k = 0; k < probe.scan.count; ++k) {
     const uint8_t first = probe.scan.first[k];
-    probe.starts[first] = true;
     if (probe.scan.two[k]) {
       probe.pairs.set(first + 256u * probe.scan.second[k]);
     } else {
@@ -168,16 +167,15 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
 std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const {
   // A short text (a field line) is looked through a byte at a time, as the loops do with
-  // what is left of a text after their blocks: a byte that begins no spelling costs one
-  // look-up, one that does a second (probe_at's condition, by table).
+  // what is left of a text after their blocks: probe_at's condition by two table look-ups
+  // a byte, with no branch but the one that ends the look (taken seldom, so well foreseen
+  // however often the spellings' first bytes stand in the text).
   constexpr std::size_t kShort = 64;
   if (length - p >= kShort) return loops_.find_probe(t, p, length, probe.scan);
-  for (;; ++p) {
-    const unsigned c = t[p];
-    if (!probe.starts[c]) continue;
-    // A byte other than 0 stands before the terminator, so t[p + 1] may be read.
-    if (c == 0 || probe.singles[c] || probe.pairs[c + 256u * t[p + 1]]) return p;
+  for (; p < length; ++p) {  // t[p + 1] may be read: t[length] is the terminator
+    if (probe.singles[t[p]] | probe.pairs[t[p] + 256u * t[p + 1]]) return p;
   }
+  return length;
 }
 
 std::size_t SpellingFilter::count_in(const Probe& probe, const unsigned char* sample,

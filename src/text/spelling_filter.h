@@ -61,8 +61,7 @@ class SpellingFilter {
     std::size_t term;  // index into terms_
     std::size_t at;    // byte offset of the character in the term
     ProbeTerms scan;
-    std::array<bool, 256> starts;  // the first bytes of scan's terms, and 0
-    std::array<bool, 256> singles;  // the terms of one byte
+    std::array<bool, 256> singles;  // the terms of one byte, and 0
     std::bitset<256 * 256> pairs;  // the terms of two bytes, by first + 256 * second byte
   };
   // The probes a record's spellings are looked for with: one, or one of each reading.
