@@ -276,12 +276,10 @@ class PosixFiles : public Files {
   // The stored name of the regular file `name` in dir, matched case-blind.
   std::optional<std::string> find(const std::string& dir, const std::string& name) {
     if (is_regular(dir + name)) return name;
-    const Listing* l = &listing(dir);
-    std::optional<std::string> chosen = choose_case_blind(l->names, l->keys, name);
+    std::optional<std::string> chosen = choose_in(listing(dir), name);
     if (chosen && !is_regular(dir + *chosen)) {
       listing_of(dir).valid = false;  // the entry changed behind the cached listing
-      l = &listing(dir);
-      chosen = choose_case_blind(l->names, l->keys, name);
+      chosen = choose_in(listing(dir), name);
     }
     return chosen;
   }
@@ -293,14 +291,25 @@ class PosixFiles : public Files {
     ino_t inode = 0;
     timespec mtime{};
     std::vector<std::string> names;
-    std::vector<uint64_t> keys;  // case_blind_key of each name
+    std::vector<uint64_t> keys;  // case_blind_key of each name, once a look-up needs them
     unsigned long last_use = 0;  // 0: the slot holds no directory yet
   };
+
+  // The name of listing l that stands for `name` (choose_case_blind), with the names'
+  // keys worked out on the first look-up that needs them: a start that only counts the
+  // data files never does.
+  static std::optional<std::string> choose_in(Listing& l, const std::string& name) {
+    if (l.keys.size() != l.names.size()) {
+      l.keys.clear();
+      for (const std::string& n : l.names) l.keys.push_back(case_blind_key(n));
+    }
+    return choose_case_blind(l.names, l.keys, name);
+  }
 
   // The directory's regular files, listed again only when the directory has changed. A
   // walk over the hundred possible data file numbers asks for many names that are not
   // there; without the cache each such question would read the whole directory.
-  const Listing& listing(const std::string& dir) {
+  Listing& listing(const std::string& dir) {
     Listing& l = listing_of(dir);
     struct stat st;
     if (::stat(dir_or_dot(dir).c_str(), &st) != 0) {
@@ -317,7 +326,6 @@ class PosixFiles : public Files {
     clock_gettime(CLOCK_REALTIME, &now);
     l.names = read_dir(dir);
     l.keys.clear();
-    for (const std::string& name : l.names) l.keys.push_back(case_blind_key(name));
     l.device = st.st_dev;
     l.inode = st.st_ino;
     l.mtime = st.st_mtim;
