@@ -173,7 +173,9 @@ std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std
   constexpr std::size_t kShort = 64;
   if (length - p >= kShort) return loops_.find_probe(t, p, length, probe.scan);
   for (; p < length; ++p) {  // t[p + 1] may be read: t[length] is the terminator
-    if (probe.singles[t[p]] | probe.pairs[t[p] + 256u * t[p + 1]]) return p;
+    const unsigned one = probe.singles[t[p]];
+    const unsigned two = probe.pairs[t[p] + 256u * t[p + 1]];
+    if ((one | two) != 0) return p;  // both looked up, one branch
   }
   return length;
 }
