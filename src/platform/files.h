@@ -37,7 +37,8 @@ class Files {
 
   // Names of the regular files in dir (names beginning with "." left out), as stored.
   // dir is a prefix such as "data/" or "" for the current directory.
-  virtual std::vector<std::string> list_dir(const std::string& dir) = 0;
+  // The list stays valid until the next call on this Files.
+  virtual const std::vector<std::string>& list_dir(const std::string& dir) = 0;
 
   // The path to use for file `name` in `dir`: an existing regular file whose name equals
   // `name` without regard to case (the exact name first, then the first in byte order),

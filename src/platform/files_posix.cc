@@ -108,7 +108,7 @@ class PosixFiles : public Files {
  public:
   // Through the listing kept for the case-blind look-ups: the start-up's count of the
   // data files then serves the first look-ups too.
-  std::vector<std::string> list_dir(const std::string& dir) override {
+  const std::vector<std::string>& list_dir(const std::string& dir) override {
     return listing(dir).names;
   }
 

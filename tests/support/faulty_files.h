@@ -38,7 +38,7 @@ class FaultyFiles : public Files {
   int opens = 0;   // open_read, open_read_write and create_exclusive calls
   int failed_writes = 0;
 
-  std::vector<std::string> list_dir(const std::string& dir) override {
+  const std::vector<std::string>& list_dir(const std::string& dir) override {
     return inner_.list_dir(dir);
   }
   std::string resolve(const std::string& dir, const std::string& name) override {
