@@ -8,43 +8,14 @@ whose output the console may need to pad. The table is a sorted list of code ran
 
 Usage: gen_ambiguous_width.py [--check]   (--check: fail when the header is stale)
 """
-import ctypes
 import os
 import sys
 import unicodedata
 
+from c_iconv import Iconv, write_or_check
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUTPUT = os.path.join(HERE, '..', 'src', 'platform', 'ambiguous_width_table.h')
-
-
-class Iconv:
-    def __init__(self, to, frm):
-        self.libc = ctypes.CDLL(None)
-        self.libc.iconv_open.restype = ctypes.c_void_p
-        self.libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-        self.libc.iconv.restype = ctypes.c_size_t
-        self.libc.iconv.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p),
-                                    ctypes.POINTER(ctypes.c_size_t),
-                                    ctypes.POINTER(ctypes.c_char_p),
-                                    ctypes.POINTER(ctypes.c_size_t)]
-        self.cd = self.libc.iconv_open(to.encode(), frm.encode())
-        if self.cd in (None, ctypes.c_void_p(-1).value):
-            raise OSError('iconv_open %s -> %s failed' % (frm, to))
-
-    def convert(self, data):
-        """The converted bytes, or None when iconv refuses the input or leaves part of it."""
-        self.libc.iconv(self.cd, None, None, None, None)  # reset the state
-        src_buf = ctypes.create_string_buffer(data, len(data))
-        dst_buf = ctypes.create_string_buffer(16)
-        src = ctypes.c_char_p(ctypes.addressof(src_buf))
-        dst = ctypes.c_char_p(ctypes.addressof(dst_buf))
-        src_left = ctypes.c_size_t(len(data))
-        dst_left = ctypes.c_size_t(16)
-        result = self.libc.iconv(self.cd, ctypes.byref(src), ctypes.byref(src_left),
-                                 ctypes.byref(dst), ctypes.byref(dst_left))
-        if result == ctypes.c_size_t(-1).value or src_left.value != 0:
-            return None
-        return dst_buf.raw[:16 - dst_left.value]
 
 
 def lead_bytes():
@@ -60,7 +31,7 @@ def ambiguous_codes():
     codes = []
     for lead in lead_bytes():
         for trail in trail_bytes():
-            out = conv.convert(bytes([lead, trail]))
+            out = conv.whole(bytes([lead, trail]))
             if out is None:
                 continue
             text = out.decode('utf-8')
@@ -99,7 +70,7 @@ def render():
     ]
     conv = Iconv('UTF-8', 'CP932')
     for first, last in ranges(ambiguous_codes()):
-        sample = conv.convert(bytes([first >> 8, first & 0xFF])).decode('utf-8')
+        sample = conv.whole(bytes([first >> 8, first & 0xFF])).decode('utf-8')
         if 0xE000 <= ord(sample) <= 0xF8FF:
             sample = 'U+%04X' % ord(sample)
         lines.append('    {0x%04X, 0x%04X},  // %s' % (first, last, sample))
@@ -108,20 +79,8 @@ def render():
 
 
 def main(argv):
-    text = render()
-    if '--check' in argv:
-        try:
-            with open(OUTPUT, encoding='utf-8') as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != text:
-            print('%s is stale: run tools/gen_ambiguous_width.py' % OUTPUT, file=sys.stderr)
-            return 1
-        return 0
-    with open(OUTPUT, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUTPUT, render(), argv,
+                          '%s is stale: run tools/gen_ambiguous_width.py' % OUTPUT)
 
 
 if __name__ == '__main__':

@@ -30,10 +30,10 @@ Usage: python3 tools/gen_cp932_tables.py [--check]
   --check fails when that file differs from what this machine's C library answers)
 It takes a few seconds.
 """
-import ctypes
-import errno
 import os
 import sys
+
+from c_iconv import EILSEQ, EINVAL, Iconv, write_or_check
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUTPUT = os.path.join(HERE, '..', 'src', 'platform', 'cp932_tables.h')
@@ -43,42 +43,6 @@ LEAD = 0xFFFE      # kCp932Lead: a byte that starts a pair
 NO_SLOT = 0xFF     # kCp932NoSlot
 NO_CODE = 0xFFFF   # kCp932NoCode: no CP932 form (0xFF never starts a pair)
 SHIFTS = range(4, 9)  # encoding block sizes tried: 16 to 256 code points
-
-E2BIG, EILSEQ, EINVAL = errno.E2BIG, errno.EILSEQ, errno.EINVAL
-
-
-class Iconv:
-    """One iconv descriptor; convert() gives (output, bytes consumed, errno or 0)."""
-
-    def __init__(self, to, frm):
-        self.libc = ctypes.CDLL(None, use_errno=True)
-        self.libc.iconv_open.restype = ctypes.c_void_p
-        self.libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-        self.libc.iconv.restype = ctypes.c_size_t
-        self.libc.iconv.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p),
-                                    ctypes.POINTER(ctypes.c_size_t),
-                                    ctypes.POINTER(ctypes.c_char_p),
-                                    ctypes.POINTER(ctypes.c_size_t)]
-        self.cd = self.libc.iconv_open(to.encode(), frm.encode())
-        if self.cd in (None, ctypes.c_void_p(-1).value):
-            raise SystemExit('iconv_open("%s", "%s") failed' % (to, frm))
-        self.dst_buf = ctypes.create_string_buffer(64)
-
-    def convert(self, data):
-        self.libc.iconv(self.cd, None, None, None, None)  # back to the initial state
-        src_buf = ctypes.create_string_buffer(data, len(data))
-        src = ctypes.c_char_p(ctypes.addressof(src_buf))
-        dst = ctypes.c_char_p(ctypes.addressof(self.dst_buf))
-        src_left = ctypes.c_size_t(len(data))
-        dst_left = ctypes.c_size_t(len(self.dst_buf))
-        result = self.libc.iconv(self.cd, ctypes.byref(src), ctypes.byref(src_left),
-                                 ctypes.byref(dst), ctypes.byref(dst_left))
-        error = ctypes.get_errno() if result == ctypes.c_size_t(-1).value else 0
-        if error == E2BIG:
-            raise SystemExit('iconv wrote more than %d bytes for %r' % (len(self.dst_buf), data))
-        out = self.dst_buf.raw[:len(self.dst_buf) - dst_left.value]
-        return out, len(data) - src_left.value, error
-
 
 def fail(message):
     raise SystemExit('gen_cp932_tables.py: ' + message)
@@ -296,20 +260,8 @@ def render():
 
 
 def main(argv):
-    text = render()
-    if '--check' in argv:
-        try:
-            with open(OUTPUT, encoding='utf-8') as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != text:
-            print('%s differs from this C library\'s CP932 converter' % OUTPUT, file=sys.stderr)
-            return 1
-        return 0
-    with open(OUTPUT, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUTPUT, render(), argv,
+                          '%s differs from this C library\'s CP932 converter' % OUTPUT)
 
 
 if __name__ == '__main__':
