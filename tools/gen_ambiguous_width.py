@@ -3,8 +3,8 @@
 character is of East Asian Ambiguous width (unicodedata.east_asian_width == 'A').
 
 Each pair is decoded with the C library's "CP932" converter (iconv, called through
-ctypes), the converter the console itself uses, so the table names exactly the codes
-whose output the console may need to pad. The table is a sorted list of code ranges.
+ctypes), the converter the program's own CP932 tables are read off, so the table names
+exactly the codes whose output the console may need to pad. The table is a sorted list of code ranges.
 
 Usage: gen_ambiguous_width.py [--check]   (--check: fail when the header is stale)
 """
