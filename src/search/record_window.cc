@@ -131,14 +131,6 @@ uint16_t record_sort_key(Session& s, const RecordSpan& record) {
   return year_key(leading_number(line));
 }
 
-void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
-  if (!database_info(s.database_id).sorted_by_year()) {
-    append_hit(s.hits, file_number, slot);
-  } else {
-    add_hit_sorted(s.hits, file_number, slot, key);
-  }
-}
-
 void store_hit_for_later(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {
   if (!database_info(s.database_id).sorted_by_year()) {
     append_hit(s.hits, file_number, slot);

@@ -39,11 +39,9 @@ void read_first_window(Session& s, Handle h, off_t size, SearchCursor& c, int32_
 // database's year line; 0 for the databases whose hits stay in record order.
 [[nodiscard]] uint16_t record_sort_key(Session& s, const RecordSpan& record);
 
-// Stores a hit: in key order for the databases sorted by year, in the order found otherwise.
-void store_hit(Session& s, uint8_t file_number, uint8_t slot, uint16_t key);
-
-// The same for a search that puts its hits in key order once, at its end, with
-// finish_hits: what store_hit gives for each hit in turn, without moving the list for
+// Stores a hit for a search that puts its hits in key order once, at its end, with
+// finish_hits (the databases sorted by year; the others keep the order found): the list
+// that storing each hit in key order as it is found gives, without moving the list for
 // every hit.
 void store_hit_for_later(Session& s, uint8_t file_number, uint8_t slot, uint16_t key);
 void finish_hits(Session& s);

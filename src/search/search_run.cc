@@ -97,8 +97,8 @@ int sequential_search_step(Session& s, LineFilters& filters) {
     const int slot = c.slot++;
     const RecordSpan record = window_record(s, s.data.handle, c, s.data.offsets, slot);
     if (!record_matches(s, record, slot, memo, filters)) continue;
-    store_hit(s, static_cast<uint8_t>(c.file_number), static_cast<uint8_t>(slot),
-              record_sort_key(s, record));
+    store_hit_for_later(s, static_cast<uint8_t>(c.file_number), static_cast<uint8_t>(slot),
+                        record_sort_key(s, record));
     return 1;
   }
 }
@@ -116,6 +116,7 @@ void sequential_search(Session& s) {
   }
   while (sequential_search_step(s, filters) != 0) {
   }
+  finish_hits(s);  // in key order, as they would have been stored one by one
 }
 
 bool field_search(Session& s, IndexUse use) {
