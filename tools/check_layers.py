@@ -30,7 +30,7 @@ LAYERS = [
 SYSTEM_HEADERS = {
     'termios.h', 'fcntl.h', 'signal.h', 'csignal', 'dirent.h', 'poll.h',
     'unistd.h', 'sys/stat.h', 'sys/file.h', 'sys/ioctl.h', 'sys/wait.h', 'sys/resource.h',
-    'sys/select.h', 'locale.h', 'clocale', 'langinfo.h',
+    'sys/select.h', 'sys/mman.h', 'locale.h', 'clocale', 'langinfo.h',
 }
 
 # Headers no file of src/ may include.

@@ -11,9 +11,9 @@ namespace veldor {
 
 bool HitList::allocate(uint16_t largest_count) {
   const uint32_t entries = static_cast<uint32_t>(largest_count) + 100;
-  file_numbers.reset(new (std::nothrow) uint8_t[entries]());
-  record_indices.reset(new (std::nothrow) uint8_t[entries]());
-  keys.reset(new (std::nothrow) uint16_t[entries]());
+  file_numbers = allocate_zeroed<uint8_t>(entries);
+  record_indices = allocate_zeroed<uint8_t>(entries);
+  keys = allocate_zeroed<uint16_t>(entries);
   if (!file_numbers || !record_indices || !keys) {
     capacity = 0;
     return false;

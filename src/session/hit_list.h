@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/memory.h"
+
 namespace veldor {
 
 constexpr uint8_t kEndMark = 100;
 constexpr uint16_t kEndKey = 0xFFFF;
 
+// The arrays come zero-filled from the system: entries that no list reaches cost nothing.
 struct HitList {
-  std::unique_ptr<uint8_t[]> file_numbers;
-  std::unique_ptr<uint8_t[]> record_indices;
-  std::unique_ptr<uint16_t[]> keys;  // HitKeys
+  SystemArray<uint8_t> file_numbers;
+  SystemArray<uint8_t> record_indices;
+  SystemArray<uint16_t> keys;  // HitKeys
   uint32_t capacity = 0;             // LargestCount + 100 entries
   uint16_t hit_count = 0;
   uint16_t position = 1;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/text_stream.h"
 
 namespace veldor {
@@ -35,8 +36,8 @@ struct DataFileState {
   Handle handle = kNoHandle;
   TextStream stream;
   int32_t offsets[kRecordsPerFile] = {};  // RecordOffsets
-  // RecordBuffer: kRecordBufferSize bytes and one byte behind them.
-  std::unique_ptr<char[]> buffer{new char[kRecordBufferSize + 1]()};
+  // RecordBuffer: kRecordBufferSize bytes and one byte behind them, zero-filled.
+  SystemArray<char> buffer = allocate_zeroed_or_throw<char>(kRecordBufferSize + 1);
   size_t held = 0;  // bytes the last read delivered into buffer
   off_t size = -1;  // the open file's size when it was opened (-1: not open)
 };
