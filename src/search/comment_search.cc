@@ -2,6 +2,8 @@
 // (blanks and line ends ignored) or loose (folded as the field search folds).
 #include "search/comment_search.h"
 
+#include <optional>
+
 #include "search/form.h"
 #include "search/record_window.h"
 #include "search/search_run_texts.h"
@@ -27,14 +29,14 @@ uint16_t sort_key_as_read(Session& s, const RecordSpan& record, char* last, char
 // (the window is read afresh for every file, so nothing else sees the changed text). A
 // loose search first looks at the raw record with the spelling filter (chosen on the
 // first window it sees) and folds only the records that it cannot tell. The sort key is
-// read only for a hit, or before the text is changed.
-void search_file(Session& s, int number, const OpenedFile& file, bool loose,
-                 SpellingFilter& filter) {
+// read only for a hit, or before the text is changed. `filter` is null for the exact search.
+void search_file(Session& s, int number, const OpenedFile& file, SpellingFilter* filter) {
+  const bool loose = filter != nullptr;
   const Handle h = file.handle;
   SearchCursor c;
   int32_t* offsets = s.data.offsets;
   read_first_window(s, h, file.size, c, offsets);
-  if (loose && !filter.chosen()) filter.choose(s.data.buffer.get(), s.data.held);
+  if (loose && !filter->chosen()) filter->choose(s.data.buffer.get(), s.data.held);
   const char* keyword = s.form.folded[kKeywordSlot];
   const bool exact_keeps_text = !loose && match_stripped_keeps_text(keyword);
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
@@ -49,7 +51,7 @@ void search_file(Session& s, int number, const OpenedFile& file, bool loose,
     bool keyed = false;
     uint16_t key = 0;
     if (loose) {
-      const RecordTest told = filter.test(text, record.end);
+      const RecordTest told = filter->test(text, record.end);
       if (told == RecordTest::kFold) {
         key = sort_key_as_read(s, record, last, saved);
         keyed = true;
@@ -85,11 +87,13 @@ void keyword_search(Session& s, bool loose) {
 
   close_data_file(s);
   clear_hits(s.hits, s.largest_count);
-  SpellingFilter filter(kMatchFoldTable, match_fold_engine(), keyword);
+  // Only the loose search folds, so only it needs the match table's engine and a filter.
+  std::optional<SpellingFilter> filter;
+  if (loose) filter.emplace(kMatchFoldTable, match_fold_engine(), keyword);
   for (int f = 0; f <= kLastFileNumber; ++f) {
     const OpenedFile file = find_data_file(s, f);
     if (!file.found) continue;
-    search_file(s, f, file, loose, filter);
+    search_file(s, f, file, filter ? &*filter : nullptr);
     put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));
   }
   finish_hits(s);  // in key order, as they would have been stored one by one
