@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 #include "search/index_search.h"
 #include "search/record_window.h"
@@ -20,9 +20,11 @@ namespace {
 constexpr size_t kLineSize = 1001;   // one extracted line and its terminator
 
 // Spelling filters of the text criteria: a line the filter tells about is not folded.
-// Ranges, memo criteria and what the filter cannot tell go to the fold as before.
+// Ranges, memo criteria and what the filter cannot tell go to the fold as before. A
+// filter holds its probes' byte tables (some 17 KB), so only the slots with a criterion
+// get one, from the heap: zeroing fifteen on the stack cost some sixty page faults.
 struct LineFilters {
-  std::array<std::optional<SpellingFilter>, kCriterionSlots> of;
+  std::array<std::unique_ptr<SpellingFilter>, kCriterionSlots> of;
   bool chosen = false;
 };
 
@@ -83,7 +85,7 @@ int sequential_search_step(Session& s, LineFilters& filters) {
       open_search_file(s, c.file_number, file);
       if (memo_criterion(s, memo)) load_memo_block(s, c.file_number);
       if (!filters.chosen) {  // each filter's probe picked on the first window's records
-        for (std::optional<SpellingFilter>& f : filters.of)
+        for (std::unique_ptr<SpellingFilter>& f : filters.of)
           if (f) f->choose(s.data.buffer.get(), s.data.held);
         filters.chosen = true;
       }
@@ -110,8 +112,8 @@ void sequential_search(Session& s) {
   const int memo = memo_slot(s.database_id);
   for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
     if (j != memo && s.form.folded[j][0] != '\0') {
-      filters.of[static_cast<size_t>(j)].emplace(kMatchFoldTable, match_fold_engine(),
-                                                 s.form.folded[j]);
+      filters.of[static_cast<size_t>(j)] = std::make_unique<SpellingFilter>(
+          kMatchFoldTable, match_fold_engine(), s.form.folded[j]);
     }
   }
   while (sequential_search_step(s, filters) != 0) {
