@@ -26,13 +26,16 @@ constexpr size_t kLineSize = 1001;   // one extracted line and its terminator
 struct LineFilters {
   std::array<std::unique_ptr<SpellingFilter>, kCriterionSlots> of;
   bool chosen = false;
+  // The extracted line, with room behind it for the filters' whole-block look (zeroed
+  // once, so that what stands there is always bytes written before).
+  char line[kLineSize + kProbePadding] = {};
 };
 
 // True when record `slot` passes every criterion; stops at the first that fails. Only
 // the lines whose slot holds a criterion are extracted and folded.
 bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
-                    const LineFilters& filters) {
-  char line[kLineSize];
+                    LineFilters& filters) {
+  char* const line = filters.line;
   for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
     const char* criterion = s.form.folded[j];
     if (criterion[0] == '\0') continue;
@@ -44,7 +47,7 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
     }
     const std::size_t length =
         copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
-    const RecordTest told = filters.of[static_cast<size_t>(j)]->test(line, line + length);
+    const RecordTest told = filters.of[static_cast<size_t>(j)]->test_padded(line, line + length);
     if (told == RecordTest::kNoMatch) return false;
     if (told == RecordTest::kMatch) continue;
     const char* folded_end = fold_for_match_end(line, line);

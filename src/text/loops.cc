@@ -37,9 +37,10 @@ StripPositions strip_blocks_portable(const unsigned char* s, unsigned char* d,
   return {s, d};  // no blocks: the byte rule does it all
 }
 
-constexpr SearchLoops kPortable{LoopSet::kPortable,  find_pair_portable,
+constexpr SearchLoops kPortable{LoopSet::kPortable,    find_pair_portable,
                                 find_stripped_portable, find_probe_portable,
-                                strip_blocks_portable, nullptr};
+                                find_probe_portable,    strip_blocks_portable,
+                                nullptr};
 
 constexpr const char* kNames[kLoopSets] = {"portable", "sse2", "avx2", "avx512"};
 

@@ -34,6 +34,10 @@ struct ProbeTerms {
   bool two[kProbeTerms];
 };
 
+// Bytes behind a text's terminator that find_probe_padded may read: a block of the widest
+// set.
+inline constexpr std::size_t kProbePadding = 64;
+
 // Where a loop stopped in its source and its destination.
 struct StripPositions {
   const unsigned char* s;
@@ -57,6 +61,10 @@ struct SearchLoops {
   // REQUIRES: as for find_stripped.
   std::size_t (*find_probe)(const unsigned char* text, std::size_t from, std::size_t limit,
                             const ProbeTerms& terms);
+  // As find_probe, in whole blocks also past the end of a short text (a field line).
+  // REQUIRES: text[limit] == 0 and text[0 .. limit + kProbePadding] may be read.
+  std::size_t (*find_probe_padded)(const unsigned char* text, std::size_t from,
+                                   std::size_t limit, const ProbeTerms& terms);
   // strip_blanks in blocks while a block and the byte behind it lie before `end`;
   // returns where the byte rule goes on (never inside a dropped pair).
   StripPositions (*strip_blocks)(const unsigned char* s, unsigned char* d,

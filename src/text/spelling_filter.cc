@@ -164,8 +164,11 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
   return true;
 }
 
+template <bool kPadded>
 std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const {
+  // A padded text is looked through in whole blocks, however short.
+  if constexpr (kPadded) return loops_.find_probe_padded(t, p, length, probe.scan);
   // A short text (a field line) is looked through a byte at a time, as the loops do with
   // what is left of a text after their blocks: probe_at's condition by two table look-ups
   // a byte, with no branch but the one that ends the look (taken seldom, so well foreseen
@@ -314,13 +317,22 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
 }
 
 RecordTest SpellingFilter::test(const char* text, const char* limit) const {
+  return test_in<false>(text, limit);
+}
+
+RecordTest SpellingFilter::test_padded(const char* text, const char* limit) const {
+  return test_in<true>(text, limit);
+}
+
+template <bool kPadded>
+RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   const auto length = static_cast<std::size_t>(limit - text);
   for (int k = 0; k < plan_.count; ++k) {
     const Probe& probe = plan_.probes[k];
     for (std::size_t p = 0;; ++p) {
-      p = find(probe, t, p, length);
+      p = find<kPadded>(probe, t, p, length);
       if (t[p] == 0) break;  // the end of the text
       switch (confirm(probe, t, p)) {
         case Place::kHere:

@@ -54,6 +54,10 @@ class SpellingFilter {
   // The raw record text at `text` ends at its first zero byte, at `limit` at the latest.
   // REQUIRES: *limit == 0, and every byte from text to limit may be read.
   [[nodiscard]] RecordTest test(const char* text, const char* limit) const;
+  // The same answer, for a text that may be read kProbePadding bytes past `limit`: it is
+  // looked through in whole blocks of the loops, also when it is short (a field line).
+  // REQUIRES: as for test, and every byte up to limit + kProbePadding may be read.
+  [[nodiscard]] RecordTest test_padded(const char* text, const char* limit) const;
 
  private:
   // One character of a term and the first bytes of its spellings.
@@ -72,7 +76,11 @@ class SpellingFilter {
   enum class Place { kHere, kNotHere, kUnsure };
 
   [[nodiscard]] bool probe_for(std::size_t term, std::size_t at, Probe& probe) const;
-  // find_probe of the loops for `probe` from p on in a text of `length` bytes.
+  template <bool kPadded>
+  [[nodiscard]] RecordTest test_in(const char* text, const char* limit) const;
+  // find_probe of the loops for `probe` from p on in a text of `length` bytes
+  // (find_probe_padded for a padded one).
+  template <bool kPadded>
   [[nodiscard]] std::size_t find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const;
   [[nodiscard]] std::size_t count_in(const Probe& probe, const unsigned char* sample,

@@ -32,11 +32,18 @@ int16_t literal_match(const std::string& record, const std::string& keyword) {
   return match_pattern(fold_literally(record.c_str()).c_str(), keyword.c_str());
 }
 
-// What the filter tells of a record, read from a buffer that ends at its terminator.
+// What the filter tells of a record, read from a buffer that ends at its terminator; the
+// padded test must tell the same of it with bytes behind the terminator that would be
+// spellings, blanks and zeros of their own.
 RecordTest tell(const SpellingFilter& filter, const std::string& record) {
   std::vector<char> buffer(record.begin(), record.end());
   buffer.push_back(0);
-  return filter.test(buffer.data(), buffer.data() + record.size());
+  const RecordTest told = filter.test(buffer.data(), buffer.data() + record.size());
+  static const char kBehind[] = "\x83\x41\xB1 \x83\x94\0AZ\x81";
+  for (std::size_t i = 0; i < kProbePadding; ++i) buffer.push_back(kBehind[i % (sizeof kBehind - 1)]);
+  EXPECT_EQ(filter.test_padded(buffer.data(), buffer.data() + record.size()), told)
+      << ::testing::PrintToString(record);
+  return told;
 }
 
 // Pieces the random texts are made of: the keys of the table and their first

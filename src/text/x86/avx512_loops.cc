@@ -244,4 +244,13 @@ std::size_t find_probe_avx512(const unsigned char* text, std::size_t from, std::
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
 }
 
+// The block that holds the terminator is the last one looked at; every block from `from`
+// to it is read whole.
+std::size_t find_probe_padded_avx512(const unsigned char* text, std::size_t from,
+                                std::size_t limit, const ProbeTerms& terms) {
+  static_assert(Avx512::kBytes <= kProbePadding, "a block reads no further than the padding");
+  const BlockHit hit = find_probe_blocks<Avx512>(text, from, limit + Avx512::kBytes, terms);
+  return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
+}
+
 }  // namespace veldor::x86

@@ -63,6 +63,15 @@ std::size_t find_probe_sse2(const unsigned char* text, std::size_t from, std::si
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
 }
 
+// The block that holds the terminator is the last one looked at; every block from `from`
+// to it is read whole.
+std::size_t find_probe_padded_sse2(const unsigned char* text, std::size_t from,
+                                std::size_t limit, const ProbeTerms& terms) {
+  static_assert(Sse2::kBytes <= kProbePadding, "a block reads no further than the padding");
+  const BlockHit hit = find_probe_blocks<Sse2>(text, from, limit + Sse2::kBytes, terms);
+  return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
+}
+
 // Whether a byte is dropped depends only on it and its neighbours: it is a blank, or
 // 0x81 before 0x40, or 0x40 after 0x81 (a 0x81 is never the second byte of a dropped
 // pair). Each block is compacted in a register and stored whole; stores never pass the

@@ -16,6 +16,8 @@ std::size_t find_stripped_sse2(const unsigned char* text, std::size_t from, std:
                                unsigned char first, unsigned char second, bool two);
 std::size_t find_probe_sse2(const unsigned char* text, std::size_t from, std::size_t limit,
                             const ProbeTerms& terms);
+std::size_t find_probe_padded_sse2(const unsigned char* text, std::size_t from,
+                                std::size_t limit, const ProbeTerms& terms);
 StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
                                  const unsigned char* end);
 
@@ -26,6 +28,8 @@ std::size_t find_stripped_avx2(const unsigned char* text, std::size_t from, std:
                                unsigned char first, unsigned char second, bool two);
 std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
                             const ProbeTerms& terms);
+std::size_t find_probe_padded_avx2(const unsigned char* text, std::size_t from,
+                                std::size_t limit, const ProbeTerms& terms);
 
 // AVX-512 F, BW, VBMI, VBMI2 with BMI1/2 and POPCNT (avx512_loops.cc).
 std::size_t find_pair_avx512(const unsigned char* text, std::size_t from, std::size_t stop,
@@ -34,6 +38,8 @@ std::size_t find_stripped_avx512(const unsigned char* text, std::size_t from, st
                                  unsigned char first, unsigned char second, bool two);
 std::size_t find_probe_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
                               const ProbeTerms& terms);
+std::size_t find_probe_padded_avx512(const unsigned char* text, std::size_t from,
+                                std::size_t limit, const ProbeTerms& terms);
 FoldPositions fold_blocks_avx512(const FoldVectorTables& tables, const FoldLookups& lookups,
                                  const unsigned char* s, unsigned char* d);
 
