@@ -25,6 +25,9 @@ constexpr size_t kLineSize = 1001;   // one extracted line and its terminator
 // get one, from the heap: zeroing fifteen on the stack cost some sixty page faults.
 struct LineFilters {
   std::array<std::unique_ptr<SpellingFilter>, kCriterionSlots> of;
+  // The slots that hold a criterion, in ascending order: the ones each record is tested on.
+  std::array<int, kCriterionSlots> slots{};
+  int count = 0;
   bool chosen = false;
   // The extracted line, with room behind it for the filters' whole-block look (zeroed
   // once, so that what stands there is always bytes written before).
@@ -36,9 +39,9 @@ struct LineFilters {
 bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
                     LineFilters& filters) {
   char* const line = filters.line;
-  for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
+  for (int k = 0; k < filters.count; ++k) {
+    const int j = filters.slots[static_cast<size_t>(k)];
     const char* criterion = s.form.folded[j];
-    if (criterion[0] == '\0') continue;
     if (j == memo) {
       char text[kMemoMaxText + 1];
       s.memo.copy_text(slot, text);
@@ -114,7 +117,9 @@ void sequential_search(Session& s) {
   LineFilters filters;
   const int memo = memo_slot(s.database_id);
   for (int j = 0; j <= s.form.highest_slot && j < kCriterionSlots; ++j) {
-    if (j != memo && s.form.folded[j][0] != '\0') {
+    if (s.form.folded[j][0] == '\0') continue;
+    filters.slots[static_cast<size_t>(filters.count++)] = j;
+    if (j != memo) {
       filters.of[static_cast<size_t>(j)] = std::make_unique<SpellingFilter>(
           kMatchFoldTable, match_fold_engine(), s.form.folded[j]);
     }
