@@ -68,6 +68,14 @@ void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFi
 
 std::string data_file_name(const char* prefix, int n) {
   char number[16];
+  if (n >= 0 && n <= 9999) {  // the four digits written out: every search asks for 100
+    const char tail[] = {static_cast<char>('0' + n / 1000), static_cast<char>('0' + n / 100 % 10),
+                         static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10),
+                         '.', 'V', 'L', 'D'};
+    std::string name(prefix);
+    name.append(tail, sizeof tail);
+    return name;
+  }
   std::snprintf(number, sizeof number, "%04d", n);
   return std::string(prefix) + number + ".VLD";
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "session/session.h"
@@ -144,6 +145,26 @@ TEST(Format, WidthsAndPrecisionsCountBytes) {
   EXPECT_EQ(format("[%-6.4s]", sj("映画あ").c_str()), sj("[映画  ]"));
   const std::string long_text(1000, 'x');
   EXPECT_EQ(format("%s|%s", long_text.c_str(), "y"), long_text + "|y");
+}
+
+// The plain directives (%d, %s, %%), which format writes without the C library, give what
+// the C library gives, next to text of both widths and at the ends of the text.
+TEST(Format, PlainDirectivesAsTheCLibraryWritesThem) {
+  const std::string progress = sj("全件検索中  (%d00件)  該当数  (%d件)\r");
+  const int numbers[] = {0, 7, -1, 10, 99, 100, 65535, -2147483647 - 1, 2147483647};
+  for (const int a : numbers) {
+    for (const int b : numbers) {
+      char want[128];
+      std::snprintf(want, sizeof want, progress.c_str(), a, b);
+      EXPECT_EQ(format(progress.c_str(), a, b), want) << a << " " << b;
+      std::snprintf(want, sizeof want, "%d%%%d", a, b);
+      EXPECT_EQ(format("%d%%%d", a, b), want);
+    }
+  }
+  EXPECT_EQ(format("%s", ""), "");
+  EXPECT_EQ(format("%%"), "%");
+  EXPECT_EQ(format("%s:%s%%", sj("映画").c_str(), "a b"), sj("映画:a b%"));
+  EXPECT_EQ(format(sj("「%s」%d").c_str(), sj("本").c_str(), 3), sj("「本」3"));
 }
 
 // A console on which a terminating signal arrives during the n-th screen write.

@@ -123,6 +123,9 @@ TEST(DataFileName, PrefixAndFourDigits) {
   EXPECT_EQ(data_file_name("BOOK", 0), "BOOK0000.VLD");
   EXPECT_EQ(data_file_name("MOVI", 7), "MOVI0007.VLD");
   EXPECT_EQ(data_file_name("MUS_", 99), "MUS_0099.VLD");
+  EXPECT_EQ(data_file_name("COOK", 1234), "COOK1234.VLD");
+  EXPECT_EQ(data_file_name("ZATU", 10000), "ZATU10000.VLD");
+  EXPECT_EQ(data_file_name("", 5), "0005.VLD");
 }
 
 // One listing tells for every file number what the look-up of each tells: names in any
