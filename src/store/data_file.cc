@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/name_match.h"
+#include "text/loops.h"
 
 
 namespace veldor {
@@ -50,20 +51,39 @@ bool parse_plain_slot(const char* slot, int32_t* offset) {
 
 }  // namespace
 
-void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFile]) {
-  for (size_t i = 0; i < kRecordsPerFile; ++i) {
-    size_t p = i * 8;
-    if (p + 8 < size && parse_plain_slot(header + p, &offsets[i])) continue;
-    while (p < size && (header[p] == ' ' || header[p] == '\t')) ++p;
-    bool negative = false;
-    if (p < size && (header[p] == '+' || header[p] == '-')) negative = header[p++] == '-';
-    uint32_t value = 0;  // wraps modulo 2^32, so any digits give some offset
-    while (p < size && header[p] >= '0' && header[p] <= '9') {
-      value = value * 10u + static_cast<uint32_t>(header[p++] - '0');
-    }
-    if (negative) value = 0u - value;
-    offsets[i] = static_cast<int32_t>(value - 1u);
+namespace {
+
+// Slot i as the header's rule reads it: blanks and tabs, a sign, digits running on.
+void parse_slot(const char* header, size_t size, size_t i, int32_t* offset) {
+  size_t p = i * 8;
+  if (p + 8 < size && parse_plain_slot(header + p, offset)) return;
+  while (p < size && (header[p] == ' ' || header[p] == '\t')) ++p;
+  bool negative = false;
+  if (p < size && (header[p] == '+' || header[p] == '-')) negative = header[p++] == '-';
+  uint32_t value = 0;  // wraps modulo 2^32, so any digits give some offset
+  while (p < size && header[p] >= '0' && header[p] <= '9') {
+    value = value * 10u + static_cast<uint32_t>(header[p++] - '0');
   }
+  if (negative) value = 0u - value;
+  *offset = static_cast<int32_t>(value - 1u);
+}
+
+}  // namespace
+
+void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFile],
+                  const SearchLoops& loops) {
+  // Four slots at a time where the loops can (those not of the usual form one by one),
+  // then the slots behind the blocks one by one.
+  size_t i = 0;
+  if (loops.parse_slots != nullptr) {
+    for (; i + 4 <= kRecordsPerFile && i * 8 + 32 < size; i += 4) {
+      const unsigned parsed = loops.parse_slots(header + i * 8, offsets + i);
+      if (parsed == 0xF) continue;
+      for (size_t k = 0; k < 4; ++k)
+        if ((parsed >> k & 1u) == 0) parse_slot(header, size, i + k, &offsets[i + k]);
+    }
+  }
+  for (; i < kRecordsPerFile; ++i) parse_slot(header, size, i, &offsets[i]);
 }
 
 std::string data_file_name(const char* prefix, int n) {

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/text_stream.h"
+#include "text/loops.h"
 
 namespace veldor {
 
@@ -25,7 +26,9 @@ constexpr int kLastFileNumber = 99;
 // Parses the 100 offset slots of a header: each slot's decimal value (leading spaces
 // and tabs skipped, optional sign, digits running on past the slot) minus 1, in 32 bits.
 // `size` is the number of header bytes held; the parse never reads beyond it.
-void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFile]);
+// The slots of the usual form go four at a time through the loops' parse_slots.
+void parse_header(const char* header, size_t size, int32_t offsets[kRecordsPerFile],
+                  const SearchLoops& loops = search_loops());
 
 // Name of data file n of a database: prefix + four digits + ".VLD" (no directory).
 std::string data_file_name(const char* prefix, int n);

@@ -69,6 +69,11 @@ struct SearchLoops {
   // returns where the byte rule goes on (never inside a dropped pair).
   StripPositions (*strip_blocks)(const unsigned char* s, unsigned char* d,
                                  const unsigned char* end);
+  // The four data file header slots at p, those of the usual form (blanks, then digits;
+  // no digit behind them): bit k set when slot k is one, out[k] its value less 1 (as the
+  // header parse gives it). Null where the set has none: the slots are parsed one by one.
+  // REQUIRES: p[0 .. 32] may be read.
+  unsigned (*parse_slots)(const char* p, int32_t out[4]);
   // The block loop of the fold engine (fold_vector.h), or null where the set has none.
   FoldPositions (*fold_blocks)(const FoldVectorTables& tables, const FoldLookups& lookups,
                                const unsigned char* s, unsigned char* d);

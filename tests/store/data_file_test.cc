@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "text/loops.h"
 #include "text/text.h"
 #include "session/session.h"
 #include "store/record_format.h"
@@ -83,7 +84,24 @@ void reference_parse(const char* header, size_t size, int32_t* offsets) {
 
 // Headers of right-aligned numbers, the form the tools write and the word-at-a-time parse
 // reads, mixed with every form it hands on to the byte-by-byte parse.
-TEST(ParseHeader, EqualsTheByteByByteParseOnRandomHeaders) {
+// With every loop set: those that parse four slots at once must give what the byte-by-byte
+// parse gives for every mix of usual and unusual slots.
+class ParseHeaderLoops : public ::testing::TestWithParam<LoopSet> {
+ protected:
+  void SetUp() override {
+    if (!loop_set_available(GetParam())) GTEST_SKIP() << loop_set_missing(GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, ParseHeaderLoops,
+                         ::testing::Values(LoopSet::kPortable, LoopSet::kSse2, LoopSet::kAvx2,
+                                           LoopSet::kAvx512),
+                         [](const ::testing::TestParamInfo<LoopSet>& set) {
+                           return std::string(loop_set_name(set.param));
+                         });
+
+TEST_P(ParseHeaderLoops, EqualsTheByteByByteParseOnRandomHeaders) {
+  const SearchLoops& loops = search_loops_for(GetParam());
   std::mt19937 random(1234);
   const char kOdd[] = " \t+-0123456789x/\x80\xFF\x0D\x0A";
   const std::string odd_bytes(kOdd, sizeof kOdd - 1);
@@ -112,7 +130,7 @@ TEST(ParseHeader, EqualsTheByteByByteParseOnRandomHeaders) {
     std::unique_ptr<char[]> held(new char[size]);  // ASan: nothing read beyond `size`
     std::memcpy(held.get(), header.data(), size);
     int32_t got[kRecordsPerFile], want[kRecordsPerFile];
-    parse_header(held.get(), size, got);
+    parse_header(held.get(), size, got, loops);
     reference_parse(held.get(), size, want);
     for (size_t i = 0; i < kRecordsPerFile; ++i)
       ASSERT_EQ(got[i], want[i]) << "round " << round << ", slot " << i << ", size " << size;

@@ -56,4 +56,49 @@ std::size_t find_probe_padded_avx2(const unsigned char* text, std::size_t from,
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
 }
 
+// Four slots of eight bytes in one register. A slot has the usual form when its blanks
+// are the bytes from its start and every other byte is a digit, at least one, and no digit
+// stands behind it; its value is then its eight bytes as decimal digits, the blanks as
+// zeros: pairs, fours and all eight by multiply-adds. A header's slots nearly always all
+// have it, which the masks tell at once; otherwise each slot is looked at.
+unsigned parse_slots_avx2(const char* p, int32_t out[4]) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i digit = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+  const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
+  const auto blanks =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))));
+  const auto digits = static_cast<uint32_t>(_mm256_movemask_epi8(is_digit));
+  const __m256i values = _mm256_and_si256(digit, is_digit);
+  const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x010A));   // 10, 1
+  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));   // 100, 1
+  const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                                          _mm256_srli_epi64(fours, 32));
+  const auto behind_last = static_cast<unsigned char>(p[32]);
+  // All four: every byte a blank or a digit, the last byte of each a digit, no blank
+  // behind a digit within a slot, and no digit behind a slot (the first byte of the next).
+  constexpr uint32_t kFirst = 0x01010101u, kLast = 0x80808080u;
+  if ((blanks | digits) == 0xFFFFFFFFu && (digits & kLast) == kLast &&
+      ((digits << 1) & ~kFirst & blanks) == 0 && (digits & (kFirst & ~1u)) == 0 &&
+      !(behind_last >= '0' && behind_last <= '9')) {
+    out[0] = static_cast<int32_t>(static_cast<uint32_t>(_mm256_extract_epi64(eights, 0)) - 1u);
+    out[1] = static_cast<int32_t>(static_cast<uint32_t>(_mm256_extract_epi64(eights, 1)) - 1u);
+    out[2] = static_cast<int32_t>(static_cast<uint32_t>(_mm256_extract_epi64(eights, 2)) - 1u);
+    out[3] = static_cast<int32_t>(static_cast<uint32_t>(_mm256_extract_epi64(eights, 3)) - 1u);
+    return 0xF;
+  }
+  alignas(32) uint64_t value[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(value), eights);
+  unsigned parsed = 0;
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t b = blanks >> (8 * k) & 0xFF;
+    const uint32_t g = digits >> (8 * k) & 0xFF;
+    const auto behind = static_cast<unsigned char>(p[8 * k + 8]);
+    if ((b | g) != 0xFF || g == 0 || (b & (b + 1)) != 0) continue;
+    if (behind >= '0' && behind <= '9') continue;  // the digits run on
+    out[k] = static_cast<int32_t>(static_cast<uint32_t>(value[k]) - 1u);
+    parsed |= 1u << k;
+  }
+  return parsed;
+}
+
 }  // namespace veldor::x86

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "text/loops.h"
 
@@ -30,6 +31,8 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
                             const ProbeTerms& terms);
 std::size_t find_probe_padded_avx2(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
+// The AVX-512 set uses it as well: eight slots a block would need the same work twice.
+unsigned parse_slots_avx2(const char* p, int32_t out[4]);
 
 // AVX-512 F, BW, VBMI, VBMI2 with BMI1/2 and POPCNT (avx512_loops.cc).
 std::size_t find_pair_avx512(const unsigned char* text, std::size_t from, std::size_t stop,
