@@ -74,18 +74,6 @@ void find_next_starts(const int32_t* offsets, uint32_t* next) {
   }
 }
 
-// The nearest record start in (start, held), or held when there is none: the smallest
-// offset above the record's own, when it lies inside the window. With d = next - (start +
-// 1), the wrapping difference to the window's base, it does exactly when d is below held
-// - (start + 1); a start beyond the window, or none (0xFFFFFFFF), gives a larger d.
-// REQUIRES: start < held.
-uint32_t nearest_start_behind(const SearchCursor& c, int slot, uint32_t start, std::size_t held) {
-  const uint32_t from = static_cast<uint32_t>(c.window_offset) + start + 1;
-  const uint32_t d = c.next_start[slot] - from;
-  const uint32_t room = static_cast<uint32_t>(held) - (start + 1);
-  return start + 1 + (d < room ? d : room);
-}
-
 }  // namespace
 
 void read_first_window(Session& s, Handle h, off_t size, SearchCursor& c, int32_t* offsets) {
@@ -96,8 +84,8 @@ void read_first_window(Session& s, Handle h, off_t size, SearchCursor& c, int32_
   set_window(c, 0, window_last(s, offsets, 0, 0, at_end), 0);
 }
 
-RecordSpan window_record(Session& s, Handle h, SearchCursor& c, const int32_t* offsets,
-                         int slot) {
+RecordSpan window_record_read(Session& s, Handle h, SearchCursor& c, const int32_t* offsets,
+                              int slot) {
   char* buffer = s.data.buffer.get();
   const int32_t offset = offsets[slot];
   if (offset < 0) {

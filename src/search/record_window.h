@@ -7,11 +7,9 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "session/session.h"
 
 namespace veldor {
-
-struct Session;
-struct SearchCursor;
 
 // The text of one record inside the record buffer: `text` is its first byte, `next` the
 // nearest record start behind it (or the end of the bytes held), `end` the end of the
@@ -29,11 +27,41 @@ struct RecordSpan {
 // beyond it.
 void read_first_window(Session& s, Handle h, off_t size, SearchCursor& c, int32_t* offsets);
 
+// The record in `slot` when it does not lie inside the current window (or is missing):
+// reads the window that begins with it. window_record's way for the few records that
+// need more than the current window.
+[[nodiscard]] RecordSpan window_record_read(Session& s, Handle h, SearchCursor& c,
+                                            const int32_t* offsets, int slot);
+
+// The nearest record start in (start, held), or held when there is none: the smallest
+// offset above the record's own, when it lies inside the window. With d = next - (start +
+// 1), the wrapping difference to the window's base, it does exactly when d is below held
+// - (start + 1); a start beyond the window, or none (0xFFFFFFFF), gives a larger d.
+// REQUIRES: start < held.
+inline uint32_t nearest_start_behind(const SearchCursor& c, int slot, uint32_t start,
+                                     std::size_t held) {
+  const uint32_t from = static_cast<uint32_t>(c.window_offset) + start + 1;
+  const uint32_t d = c.next_start[slot] - from;
+  const uint32_t room = static_cast<uint32_t>(held) - (start + 1);
+  return start + 1 + (d < room ? d : room);
+}
+
 // The record in `slot`, reading the window that begins with it when it does not lie
-// inside the current one.
+// inside the current one. Inline for the records that lie inside it, nearly all.
 // REQUIRES: read_first_window for this file; slots are asked for in ascending order.
-[[nodiscard]] RecordSpan window_record(Session& s, Handle h, SearchCursor& c,
-                                       const int32_t* offsets, int slot);
+[[nodiscard]] inline RecordSpan window_record(Session& s, Handle h, SearchCursor& c,
+                                              const int32_t* offsets, int slot) {
+  const int32_t offset = offsets[slot];
+  const uint32_t start = static_cast<uint32_t>(offset) - static_cast<uint32_t>(c.window_offset);
+  if (offset < 0 || slot > c.window_last || start >= s.data.held)
+    return window_record_read(s, h, c, offsets, slot);
+  char* const buffer = s.data.buffer.get();
+  // The record ends where the nearest record start behind it lies: in a valid file the
+  // next slot's, in a damaged one perhaps another, so that changing a record in place
+  // never runs on over a record that is still to be tested.
+  return {buffer + start, buffer + nearest_start_behind(c, slot, start, s.data.held),
+          buffer + s.data.held};
+}
 
 // The sort key of a record for the hit list: year_key of the leading decimal value of the
 // database's year line; 0 for the databases whose hits stay in record order.
