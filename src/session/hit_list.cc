@@ -18,7 +18,7 @@ bool HitList::allocate(uint16_t largest_count) {
     return false;
   }
   capacity = entries;
-  for (uint32_t i = 0; i < entries; ++i) record_indices[i] = kEndMark;
+  std::memset(record_indices.get(), kEndMark, entries);
   return true;
 }
 
@@ -26,7 +26,7 @@ void clear_hits(HitList& hits, uint16_t largest_count) {
   if (hits.capacity > 0) {
     uint32_t last = largest_count;
     if (last >= hits.capacity) last = hits.capacity - 1;
-    for (uint32_t i = 0; i <= last; ++i) hits.record_indices[i] = kEndMark;
+    std::memset(hits.record_indices.get(), kEndMark, last + 1);
   }
   hits.hit_count = 0;
   hits.position = 1;
