@@ -116,6 +116,12 @@ bool utf8_to_sjis(std::string_view utf8, std::string& out, size_t* bad_offset) {
   return true;
 }
 
+char32_t sjis_pair_character(unsigned lead, unsigned trail) {
+  if (lead > 0xFF || kDecodeSingle[lead] != kCp932Lead) return 0xFFFD;
+  const unsigned cp = decode_pair(lead, trail);
+  return cp == kCp932None ? char32_t{0xFFFD} : static_cast<char32_t>(cp);
+}
+
 std::string sjis_to_utf8(std::string_view sjis) {
   std::string out;
   out.reserve(sjis.size());

@@ -18,4 +18,8 @@ namespace veldor {
 // katakana become U+FF61..U+FF9F.
 std::string sjis_to_utf8(std::string_view sjis);
 
+// The character of the double-byte code lead:trail as sjis_to_utf8 gives it, U+FFFD for a
+// code without one (and for bytes that are no lead and trail byte of CP932).
+[[nodiscard]] char32_t sjis_pair_character(unsigned lead, unsigned trail);
+
 }  // namespace veldor

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace veldor {
 
@@ -34,9 +33,6 @@ class Utf8Output {
  private:
   void put_pair(unsigned lead, unsigned trail, std::string& out);
 
-  // Code point of each lead/trail pair, by pair_index(), filled a lead byte's row at a
-  // time; entry 0 of a row is 1 once the row is filled, 0 before.
-  std::vector<char32_t> pairs_;
   int pending_lead_ = -1;        // a lead byte that ended the previous call
   bool pad_ambiguous_;
 };

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/encoding.h"
+#include "platform/sjis_bytes.h"
+
 namespace veldor {
 namespace {
 
@@ -38,6 +41,25 @@ TEST(Utf8Output, ConvertsAcrossWrites) {
       {{"\x88\x9F\x83"}, "亜"},                     // a lead at the very end waits
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.pieces, false), c.want) << c.want;
+}
+
+// Every lead and trail byte pair comes out as the CP932 conversion gives it (U+FFFD for a
+// pair without a character), the known characters among them.
+TEST(Utf8Output, EveryPairAsTheConversionGivesIt) {
+  Utf8Output output;
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    if (!is_sjis_lead(lead)) continue;
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      if (!is_sjis_trail(trail)) continue;
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      std::string out;
+      output.convert(pair, out);
+      ASSERT_EQ(out, sjis_to_utf8(pair)) << std::hex << lead << " " << trail;
+    }
+  }
+  std::string out;
+  output.convert("\x83\x41\x81\x5B\x81\x7C\x81\x8F\x81\xA1\x81\x9B\x85\x40", out);
+  EXPECT_EQ(out, "アー－￥■○" + kFffd);
 }
 
 TEST(Utf8Output, FinishEndsATextAtItsLastByte) {
