@@ -22,8 +22,8 @@ uint32_t FoldEngine::entry_for(const Row* candidates, std::size_t count, unsigne
   const Row& only = candidates[0];
   if (count == 1 && only.key_length == length)
     return output(only.replacement[0], only.replacement[1], only.replacement_length);
-  const auto first = static_cast<uint32_t>(rows_.size());
-  rows_.insert(rows_.end(), candidates, candidates + count);
+  const auto first = static_cast<uint32_t>(own_rows_.size());
+  own_rows_.insert(own_rows_.end(), candidates, candidates + count);
   return first | static_cast<uint32_t>(count) << 16 | static_cast<uint32_t>(length) << 24;
 }
 
@@ -32,11 +32,16 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
     : FoldEngine(table, loop, loop == FoldLoop::kScalar ? LoopSet::kPortable : chosen_loop_set()) {}
 
 FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
-    : pairs_(new uint32_t[256 * 256]),
+    : singles_(own_singles_),
+      lead_(own_lead_),
+      rows_(nullptr),
+      row_count_(0),
       // The block loop costs some loading of tables first, so the first bytes of a text
       // go through the scalar loop (but for the tests' choice of the block loop at once).
-      block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192) {
-  for (unsigned c = 0; c < 256; ++c) lead_[c] = fold_lead_byte(c);
+      block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192),
+      own_pairs_(new uint32_t[256 * 256]) {
+  pairs_ = own_pairs_.get();
+  for (unsigned c = 0; c < 256; ++c) own_lead_[c] = fold_lead_byte(c);
   // Every row in stored order, bucketed by the first byte of its key. A row's group is
   // the group of that byte, so a bucket holds exactly the rows a character beginning
   // with the byte is compared with, in the order the group is scanned.
@@ -47,14 +52,14 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
 
   for (unsigned c = 0; c < 256; ++c) {
     if (c == 0 || fold_lead_byte(c)) {
-      singles_[c] = kSlowOne;  // the terminator; lead bytes, which the loop reads here only
-                               // as the second of a one-byte step, to end that step
+      own_singles_[c] = kSlowOne;  // the terminator; lead bytes, which the loop reads here
+                                   // only as the second of a one-byte step, to end that step
     } else if (c == ' ') {
-      singles_[c] = output(' ', 0, 0);  // skipped
+      own_singles_[c] = output(' ', 0, 0);  // skipped
     } else if (fold_group(static_cast<unsigned char>(c)) < 0) {
-      singles_[c] = output(c, 0, 1);  // 0x2F-0x5A: copied without lookup
+      own_singles_[c] = output(c, 0, 1);  // 0x2F-0x5A: copied without lookup
     } else {
-      singles_[c] = entry_for(by_first[c].data(), by_first[c].size(), c, 0, 1);
+      own_singles_[c] = entry_for(by_first[c].data(), by_first[c].size(), c, 0, 1);
     }
   }
   // The rows a two-byte character can match: those of its lead byte's bucket whose key
@@ -62,7 +67,7 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
   std::vector<Row> candidates;
   for (unsigned c = 0; c < 256; ++c) {
     if (fold_lead_index(c) >= kFoldLeadBytes) continue;
-    uint32_t* row = &pairs_[c * 256];
+    uint32_t* row = &own_pairs_[c * 256];
     const std::vector<Row>& bucket = by_first[c];
     row[0] = kSlowOne;  // a lone lead byte before the terminator copies only itself
     for (unsigned c2 = 1; c2 < 256; ++c2) row[c2] = output(c, c2, 2);  // no candidates
@@ -82,18 +87,35 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
       i = end;
     }
   }
+  rows_ = own_rows_.data();
+  row_count_ = own_rows_.size();
   if (loop != FoldLoop::kScalar && loop_set_available(set) &&
       search_loops_for(set).fold_blocks != nullptr) {
-    vector_ = std::make_unique<FoldVectorTables>();
-    build_fold_vector_tables(lookups(), *vector_);
+    own_vector_ = std::make_unique<FoldVectorTables>();
+    build_fold_vector_tables(lookups(), *own_vector_);
+    vector_ = own_vector_.get();
     blocks_ = search_loops_for(set).fold_blocks;
   }
+}
+
+FoldEngine::FoldEngine(const FoldEngineData& data, FoldLoop loop)
+    : singles_(data.singles),
+      lead_(data.lead),
+      pairs_(data.pairs),
+      rows_(data.rows),
+      row_count_(data.row_count),
+      block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192) {
+  if (loop == FoldLoop::kScalar || data.vector == nullptr) return;
+  const LoopSet set = chosen_loop_set();
+  if (search_loops_for(set).fold_blocks == nullptr) return;
+  vector_ = data.vector;
+  blocks_ = search_loops_for(set).fold_blocks;
 }
 
 // Out of the loop's line: the loop keeps its registers for the common characters.
 FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char* s,
                                             unsigned char* d) const {
-  return fold_slow_step(rows_.data(), entry, s, d);
+  return fold_slow_step(rows_, entry, s, d);
 }
 
 char* FoldEngine::apply(char* dest, const char* src) const {
@@ -120,7 +142,7 @@ FoldEngine::Positions FoldEngine::apply_scalar(const unsigned char* s, unsigned 
                                                std::size_t budget) const {
   const unsigned char* const start = s;
   const uint32_t* const singles = singles_;
-  const uint32_t* const pairs = pairs_.get();
+  const uint32_t* const pairs = pairs_;
   const bool* const lead = lead_;
   // The source advances by a fixed step on each branch (2 or 4 after a lead byte, else 1
   // or 2), so the next character is read before this one's entry is in. A step of two
@@ -189,19 +211,6 @@ FoldEngine::Positions FoldEngine::apply_scalar(const unsigned char* s, unsigned 
       s += 1;
     }
   }
-}
-
-// Never destroyed, so that code running during exit can still fold. The display table
-// narrows typed answers and result-list columns, shorter than the block loop's texts, so
-// its engine does without the block tables (built at every start otherwise).
-const FoldEngine& display_fold_engine() {
-  static const FoldEngine* const engine = new FoldEngine(kDisplayFoldTable, FoldLoop::kScalar);
-  return *engine;
-}
-
-const FoldEngine& match_fold_engine() {
-  static const FoldEngine* const engine = new FoldEngine(kMatchFoldTable);
-  return *engine;
 }
 
 }  // namespace veldor

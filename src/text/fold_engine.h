@@ -20,11 +20,32 @@ enum class FoldLoop {
   kBlocks,  // the block loop from the start, wherever 64 bytes lie ahead (for the tests)
 };
 
+// The direct lookups of an engine as they are built from a table, held elsewhere: the
+// program's two engines are made of such lookups generated when the program is built
+// (tools/gen_fold_engine_data.cc), so no process builds them.
+struct FoldEngineData {
+  const uint32_t* singles;   // 256 entries
+  const bool* lead;          // 256 entries
+  const uint32_t* pairs;     // 256 * 256 entries; only the rows of lead bytes are read
+  const FoldRow* rows;
+  std::size_t row_count;
+  const FoldVectorTables* vector;  // the block loop's tables (null: the scalar loop only)
+};
+
 class FoldEngine {
  public:
   // The block loop is the one of the chosen loop set, or of `set` (none in some sets).
   explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest);
   FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set);
+  // Over lookups built before, which must outlive the engine; the block loop as above,
+  // where `data` has its tables.
+  explicit FoldEngine(const FoldEngineData& data, FoldLoop loop = FoldLoop::kBest);
+
+  // The engine's lookups (its block tables, where it has them), as FoldEngineData holds
+  // them: what the generator writes out and the tests compare.
+  [[nodiscard]] FoldEngineData data() const {
+    return {singles_, lead_, pairs_, rows_, row_count_, vector_};
+  }
 
   // REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src. Allocates nothing.
   // Returns where it put the terminator.
@@ -32,7 +53,7 @@ class FoldEngine {
 
   [[nodiscard]] bool vectorized() const { return blocks_ != nullptr; }
   // The engine's direct lookups, for folding a step at a time (fold_step.h).
-  [[nodiscard]] FoldLookups lookups() const { return {singles_, pairs_.get(), rows_.data()}; }
+  [[nodiscard]] FoldLookups lookups() const { return {singles_, pairs_, rows_}; }
 
  private:
   // Entries as fold_step.h describes them.
@@ -48,18 +69,28 @@ class FoldEngine {
   template <bool kBounded>
   Positions apply_scalar(const unsigned char* s, unsigned char* d, std::size_t budget) const;
 
-  uint32_t singles_[256];              // one-byte characters, by byte
-  bool lead_[256];                     // whether a byte begins a two-byte character
+  // The lookups the loops read: the engine's own tables below, or FoldEngineData's.
+  const uint32_t* singles_;            // one-byte characters, by byte
+  const bool* lead_;                   // whether a byte begins a two-byte character
   // Two-byte characters, by lead byte * 256 + second byte. Only the rows of lead bytes
   // are filled (and ever read), so only their pages are touched.
-  std::unique_ptr<uint32_t[]> pairs_;
-  std::vector<Row> rows_;              // candidates of the slow path, in stored order
-  std::unique_ptr<FoldVectorTables> vector_;  // the block loop's tables, when it has one
+  const uint32_t* pairs_;
+  const Row* rows_;                    // candidates of the slow path, in stored order
+  std::size_t row_count_;
+  const FoldVectorTables* vector_ = nullptr;  // the block loop's tables, when it has one
   decltype(SearchLoops::fold_blocks) blocks_ = nullptr;  // null: the scalar loop only
   std::size_t block_minimum_;  // bytes the scalar loop takes before the block loop
+
+  // The tables of an engine built from a table (unused over FoldEngineData).
+  uint32_t own_singles_[256];
+  bool own_lead_[256];
+  std::unique_ptr<uint32_t[]> own_pairs_;
+  std::vector<Row> own_rows_;
+  std::unique_ptr<FoldVectorTables> own_vector_;
 };
 
-// The engines of the two tables, built on first use.
+// The engines of the two tables, over the lookups generated at build time
+// (fold_engine_data.h); made on first use.
 const FoldEngine& display_fold_engine();
 const FoldEngine& match_fold_engine();
 

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "text/fold_engine.h"
+#include "text/fold_engine_data.h"
 #include "text/fold_tables.h"
+#include "text/fold_vector.h"
 #include "support/sjis.h"
 
 namespace veldor {
@@ -163,6 +166,57 @@ struct Engines {
 std::vector<Engines> both_tables() {
   return {{"display", &kDisplayFoldTable, &display_fold_engine()},
           {"match", &kMatchFoldTable, &match_fold_engine()}};
+}
+
+// The program's engines are made of lookups written out at build time: they must be those
+// that building an engine from each table gives now, block tables included.
+TEST(FoldEngine, BuiltInLookupsAreTheTablesOwn) {
+  struct Case {
+    const char* name;
+    const FoldTable* table;
+    const FoldEngineData* data;
+    bool blocks;
+  } const cases[] = {{"display", &kDisplayFoldTable, &kDisplayFoldEngineData, false},
+                     {"match", &kMatchFoldTable, &kMatchFoldEngineData, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FoldEngine built(*c.table, FoldLoop::kScalar);
+    const FoldEngineData want = built.data();
+    const FoldEngineData& got = *c.data;
+    for (unsigned b = 0; b < 256; ++b) {
+      ASSERT_EQ(got.singles[b], want.singles[b]) << b;
+      ASSERT_EQ(got.lead[b], want.lead[b]) << b;
+      if (!want.lead[b]) continue;  // only the rows of lead bytes are built and read
+      for (unsigned b2 = 0; b2 < 256; ++b2)
+        ASSERT_EQ(got.pairs[b * 256 + b2], want.pairs[b * 256 + b2]) << b << " " << b2;
+    }
+    ASSERT_EQ(got.row_count, want.row_count);
+    for (std::size_t i = 0; i < want.row_count; ++i) {
+      const FoldRow &g = got.rows[i], &w = want.rows[i];
+      EXPECT_TRUE(std::memcmp(g.key, w.key, 4) == 0 && g.key_length == w.key_length &&
+                  std::memcmp(g.replacement, w.replacement, 2) == 0 &&
+                  g.replacement_length == w.replacement_length)
+          << "row " << i;
+    }
+    ASSERT_EQ(got.vector != nullptr, c.blocks);
+    if (!c.blocks) continue;
+    FoldVectorTables t{};
+    build_fold_vector_tables(built.lookups(), t);
+    const FoldVectorTables& v = *got.vector;
+    EXPECT_EQ(0, std::memcmp(v.single_out, t.single_out, sizeof t.single_out));
+    EXPECT_EQ(0, std::memcmp(v.single_slow, t.single_slow, sizeof t.single_slow));
+    EXPECT_EQ(0, std::memcmp(v.first, t.first, sizeof t.first));
+    EXPECT_EQ(0, std::memcmp(v.second, t.second, sizeof t.second));
+    EXPECT_EQ(0, std::memcmp(v.window_base, t.window_base, sizeof t.window_base));
+    EXPECT_EQ(0, std::memcmp(v.window_length, t.window_length, sizeof t.window_length));
+    EXPECT_EQ(0, std::memcmp(v.window_offset, t.window_offset, sizeof t.window_offset));
+    EXPECT_EQ(0, std::memcmp(v.exception, t.exception, sizeof t.exception));
+    EXPECT_EQ(0, std::memcmp(v.slow_lead, t.slow_lead, sizeof t.slow_lead));
+    EXPECT_EQ(v.single_slow_low, t.single_slow_low);
+    EXPECT_EQ(v.single_slow_span, t.single_slow_span);
+    EXPECT_EQ(v.any_slow_single, t.any_slow_single);
+    EXPECT_EQ(v.any_slow_lead, t.any_slow_lead);
+  }
 }
 
 TEST(FoldEngine, EqualsLiteralScanOnEveryCharacter) {

@@ -1,0 +1,16 @@
+// The lookups of the program's two fold engines, written out when the program is built by
+// tools/gen_fold_engine_data.cc, which builds each engine from its table as any process
+// would (the generated file is in the build directory). The tests compare them with
+// engines built from the tables.
+#pragma once
+
+#include "text/fold_engine.h"
+
+namespace veldor {
+
+// The match table's engine, with the block loop's tables.
+extern const FoldEngineData kMatchFoldEngineData;
+// The display table's engine, which folds short texts with the scalar loop only.
+extern const FoldEngineData kDisplayFoldEngineData;
+
+}  // namespace veldor
