@@ -112,8 +112,12 @@ class PosixFiles : public Files {
     return listing(dir).names;
   }
 
-  std::vector<std::string> read_dir(const std::string& dir) {
+  // `size` is the directory's size by stat: room for about as many names is reserved, so
+  // that a large directory's names are not moved as the list grows (a hint only).
+  std::vector<std::string> read_dir(const std::string& dir, off_t size = 0) {
     std::vector<std::string> names;
+    constexpr off_t kBytesPerName = 24, kMostReserved = 8192;
+    names.reserve(static_cast<std::size_t>(std::clamp<off_t>(size / kBytesPerName, 0, kMostReserved)));
     Handle fd = open_high(dir_or_dot(dir), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (fd < 0) return names;
     DIR* d = fdopendir(fd);
@@ -324,7 +328,7 @@ class PosixFiles : public Files {
     }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    l.names = read_dir(dir);
+    l.names = read_dir(dir, st.st_size);
     l.keys.clear();
     l.device = st.st_dev;
     l.inode = st.st_ino;
