@@ -32,7 +32,10 @@ struct LineFilters {
   // The extracted line, with room behind it for the filters' whole-block look (zeroed
   // once, so that what stands there is always bytes written before).
   char line[kLineSize + kProbePadding] = {};
+  decltype(SearchLoops::copy_short_line) copy_short_line = search_loops().copy_short_line;
 };
+static_assert(kRecordBufferReach >= kShortLineReach && kProbePadding >= kShortLineBlock,
+              "the window and the line have the room the block loops read and write");
 
 // True when record `slot` passes every criterion; stops at the first that fails. Only
 // the lines whose slot holds a criterion are extracted and folded.
@@ -48,8 +51,14 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
       if (match_pattern(text, criterion) == 0) return false;
       continue;
     }
-    const std::size_t length =
-        copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
+    // A line within the record's first bytes is copied in whole blocks (the window has room
+    // behind it for that); any other as before.
+    const auto held = static_cast<std::size_t>(record.end - record.text);
+    std::size_t length = filters.copy_short_line != nullptr
+                             ? filters.copy_short_line(line, record.text, held, static_cast<unsigned>(j))
+                             : kNoShortLine;
+    if (length == kNoShortLine)
+      length = copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
     const RecordTest told = filters.of[static_cast<size_t>(j)]->test_padded(line, line + length);
     if (told == RecordTest::kNoMatch) return false;
     if (told == RecordTest::kMatch) continue;

@@ -21,6 +21,7 @@ namespace veldor {
 constexpr size_t kHeaderSize = 1000;
 constexpr size_t kRecordsPerFile = 100;
 constexpr size_t kRecordBufferSize = 50000;
+constexpr size_t kRecordBufferReach = 128;  // readable bytes behind the buffer's last
 constexpr int kLastFileNumber = 99;
 
 // Parses the 100 offset slots of a header: each slot's decimal value (leading spaces
@@ -39,8 +40,11 @@ struct DataFileState {
   Handle handle = kNoHandle;
   TextStream stream;
   int32_t offsets[kRecordsPerFile] = {};  // RecordOffsets
-  // RecordBuffer: kRecordBufferSize bytes and one byte behind them, zero-filled.
-  SystemArray<char> buffer = allocate_zeroed_or_throw<char>(kRecordBufferSize + 1);
+  // RecordBuffer: kRecordBufferSize bytes and one byte behind them, zero-filled, and room
+  // behind those that no read fills, so that the sequential search may look at a record's
+  // first bytes in whole blocks (kRecordBufferReach) wherever in the window it begins.
+  SystemArray<char> buffer =
+      allocate_zeroed_or_throw<char>(kRecordBufferSize + 1 + kRecordBufferReach);
   size_t held = 0;  // bytes the last read delivered into buffer
   off_t size = -1;  // the open file's size when it was opened (-1: not open)
 };

@@ -38,6 +38,13 @@ struct ProbeTerms {
 // set.
 inline constexpr std::size_t kProbePadding = 64;
 
+// Bytes behind a record's text that copy_short_line may read, and bytes it may write at
+// dest (the line, then whatever its block held behind it, before the terminator).
+inline constexpr std::size_t kShortLineReach = 128;
+inline constexpr std::size_t kShortLineBlock = 64;
+// copy_short_line's answer when line n does not lie within the first kShortLineBlock bytes.
+inline constexpr std::size_t kNoShortLine = ~std::size_t{0};
+
 // Where a loop stopped in its source and its destination.
 struct StripPositions {
   const unsigned char* s;
@@ -69,6 +76,12 @@ struct SearchLoops {
   // returns where the byte rule goes on (never inside a dropped pair).
   StripPositions (*strip_blocks)(const unsigned char* s, unsigned char* d,
                                  const unsigned char* end);
+  // copy_record_line for a line that lies within the first kShortLineBlock bytes of the
+  // text (its line end there too): copies it to dest with its terminator and returns its
+  // length, the same as copy_record_line gives; kNoShortLine for any other line, which
+  // copy_record_line then copies. `held` is the length of the text.
+  // REQUIRES: text[0 .. kShortLineReach) may be read, dest[0 .. kShortLineBlock] written.
+  std::size_t (*copy_short_line)(char* dest, const char* text, std::size_t held, unsigned n);
   // The four data file header slots at p, those of the usual form (blanks, then digits;
   // no digit behind them): bit k set when slot k is one, out[k] its value less 1 (as the
   // header parse gives it). Null where the set has none: the slots are parsed one by one.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/scan_conditions.h"
+#include "text/text.h"
 
 namespace veldor {
 namespace {
@@ -116,6 +117,31 @@ TEST_P(ScanLoops, FindProbePaddedMeetsItsCondition) {
               find_probe_bytes(t.data(), from, terms))
         << "limit " << limit << " from " << from << " terms " << terms.count;
   }
+}
+
+// A short line is copied as copy_record_line copies it, or left to it; bytes past the text
+// (which the blocks read) never change the answer.
+TEST_P(ScanLoops, CopyShortLineAsCopyRecordLine) {
+  if (loops().copy_short_line == nullptr) GTEST_SKIP() << "this set copies no short lines";
+  static const unsigned char kBytes[] = {'\n', '\r', 'A', 0x83, 0x0A, 0x0D, ' ', 0};
+  int copied = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t held = pick(160);
+    std::vector<unsigned char> t(held + kShortLineReach);  // exactly what may be read
+    for (unsigned char& c : t) c = pick(3) == 0 ? kBytes[pick(2)] : kBytes[2 + pick(6)];
+    const unsigned n = static_cast<unsigned>(pick(12));
+    const char* text = reinterpret_cast<const char*>(t.data());
+    char want[1001];
+    const std::size_t want_length = copy_record_line(want, text, text + held, static_cast<uint16_t>(n));
+    std::vector<char> got(kShortLineBlock + 1, 'x');
+    const std::size_t length = loops().copy_short_line(got.data(), text, held, n);
+    if (length == kNoShortLine) continue;
+    ++copied;
+    ASSERT_EQ(length, want_length) << "held " << held << " line " << n;
+    ASSERT_EQ(std::string(got.data(), length + 1), std::string(want, want_length + 1))
+        << "held " << held << " line " << n;
+  }
+  EXPECT_GT(copied, 5000);  // most lines here are short enough
 }
 
 TEST_P(ScanLoops, StripBlocksKeepTheByteRule) {

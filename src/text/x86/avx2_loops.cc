@@ -17,6 +17,7 @@ struct Avx2 {
   static R load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const R*>(p));
   }
+  static void store(unsigned char* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
   static R set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
   static R eq(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
   static R and_(R a, R b) { return _mm256_and_si256(a, b); }
@@ -99,6 +100,10 @@ unsigned parse_slots_avx2(const char* p, int32_t out[4]) {
     parsed |= 1u << k;
   }
   return parsed;
+}
+
+std::size_t copy_short_line_avx2(char* dest, const char* text, std::size_t held, unsigned n) {
+  return copy_short_line_blocks<Avx2>(dest, text, held, n);
 }
 
 }  // namespace veldor::x86

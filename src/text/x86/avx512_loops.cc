@@ -21,6 +21,7 @@ struct Avx512 {
   using M = __mmask64;
   static constexpr std::size_t kBytes = 64;
   static R load(const unsigned char* p) { return _mm512_loadu_si512(p); }
+  static void store(unsigned char* p, R v) { _mm512_storeu_si512(p, v); }
   static R set1(unsigned char c) { return _mm512_set1_epi8(static_cast<char>(c)); }
   static M eq(R a, R b) { return _mm512_cmpeq_epi8_mask(a, b); }
   static M at_most(R a, R b) { return _mm512_cmple_epu8_mask(a, b); }
@@ -251,6 +252,10 @@ std::size_t find_probe_padded_avx512(const unsigned char* text, std::size_t from
   static_assert(Avx512::kBytes <= kProbePadding, "a block reads no further than the padding");
   const BlockHit hit = find_probe_blocks<Avx512>(text, from, limit + Avx512::kBytes, terms);
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
+}
+
+std::size_t copy_short_line_avx512(char* dest, const char* text, std::size_t held, unsigned n) {
+  return copy_short_line_blocks<Avx512>(dest, text, held, n);
 }
 
 }  // namespace veldor::x86

@@ -109,5 +109,41 @@ inline BlockHit find_probe_blocks(const unsigned char* text, std::size_t from, s
   }
 }
 
+// copy_short_line (loops.h) over blocks of V::kBytes: the line ends (LF) and CRs of the
+// first kShortLineBlock bytes as bit masks, line n's start behind its n-th LF, its end at
+// the first CR behind that; the line is copied with one block's loads and stores.
+template <class V>
+inline std::size_t copy_short_line_blocks(char* dest, const char* text, std::size_t held,
+                                          unsigned n) {
+  static_assert(kShortLineBlock == 64 && kShortLineBlock % V::kBytes == 0);
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  const typename V::R lf = V::set1('\n');
+  const typename V::R cr = V::set1('\r');
+  uint64_t lfs = 0, crs = 0;
+  for (std::size_t b = 0; b < kShortLineBlock; b += V::kBytes) {
+    const typename V::R v = V::load(t + b);
+    lfs |= V::mask(V::eq(v, lf)) << b;
+    crs |= V::mask(V::eq(v, cr)) << b;
+  }
+  // Only the bytes the text holds count.
+  const uint64_t held_bits = held >= 64 ? ~uint64_t{0} : (uint64_t{1} << held) - 1;
+  lfs &= held_bits;
+  crs &= held_bits;
+  std::size_t start = 0;
+  for (unsigned k = 0; k < n; ++k) {
+    if (lfs == 0) return kNoShortLine;
+    if (k + 1 == n) start = static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
+    lfs &= lfs - 1;
+  }
+  if (start >= 64) return kNoShortLine;
+  const uint64_t behind = crs & (~uint64_t{0} << start);
+  if (behind == 0) return kNoShortLine;  // the line may go on past the block
+  const std::size_t length = static_cast<std::size_t>(__builtin_ctzll(behind)) - start;
+  for (std::size_t b = 0; b < kShortLineBlock; b += V::kBytes)
+    V::store(reinterpret_cast<unsigned char*>(dest) + b, V::load(t + start + b));
+  dest[length] = 0;
+  return length;
+}
+
 }  // namespace
 }  // namespace veldor

@@ -15,6 +15,7 @@ struct Sse2 {
   using M = __m128i;
   static constexpr std::size_t kBytes = 16;
   static R load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
+  static void store(unsigned char* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
   static R set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
   static R eq(R a, R b) { return _mm_cmpeq_epi8(a, b); }
   static R and_(R a, R b) { return _mm_and_si128(a, b); }
@@ -117,6 +118,10 @@ StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
     s += 16;
   }
   return {s + carry, d};
+}
+
+std::size_t copy_short_line_sse2(char* dest, const char* text, std::size_t held, unsigned n) {
+  return copy_short_line_blocks<Sse2>(dest, text, held, n);
 }
 
 }  // namespace veldor::x86
