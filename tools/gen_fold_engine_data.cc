@@ -5,6 +5,7 @@
 // Usage: gen_fold_engine_data OUTPUT.cc
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "text/fold_engine.h"
 #include "text/fold_tables.h"
@@ -54,20 +55,14 @@ void engine(std::FILE* out, const char* prefix, const FoldEngine& e, bool with_v
     FoldVectorTables t{};
     veldor::build_fold_vector_tables(e.lookups(), t);
     std::fprintf(out, "constexpr FoldVectorTables %sVector = {\n", prefix);
-    bytes(out, t.single_out, 256);
-    std::fputs(",\n", out);
-    bytes(out, t.single_slow, 256);
-    std::fputs(",\n", out);
-    bytes(out, t.first, 256);
-    std::fputs(",\n", out);
-    bytes(out, t.second, 256);
-    std::fputs(",\n", out);
-    bytes(out, t.window_base, 64);
-    std::fputs(",\n", out);
-    bytes(out, t.window_length, 64);
-    std::fputs(",\n", out);
-    bytes(out, t.window_offset, 64);
-    std::fputs(",\n{", out);
+    const std::pair<const uint8_t*, std::size_t> fields[] = {
+        {t.single_out, 256},   {t.single_slow, 256},   {t.first, 256},        {t.second, 256},
+        {t.window_base, 64},   {t.window_length, 64},  {t.window_offset, 64}};
+    for (const auto& [field, size] : fields) {
+      bytes(out, field, size);
+      std::fputs(",\n", out);
+    }
+    std::fputs("{", out);
     for (int k = 0; k < veldor::kFoldExceptionSlots; ++k) {
       if (k > 0) std::fputs(",", out);
       bytes(out, t.exception[k], 64);

@@ -77,45 +77,32 @@ TEST_P(ScanLoops, FindStrippedMeetsItsCondition) {
   }
 }
 
+// The probe scan, and its padded form, whose reads past the terminator (bytes of every
+// kind there) never change what it finds.
 TEST_P(ScanLoops, FindProbeMeetsItsCondition) {
-  for (int i = 0; i < 20000; ++i) {
-    const std::size_t limit = pick(150);
-    std::vector<unsigned char> t = text(limit + 1, pick(4) == 0);
-    t[limit] = 0;
-    ProbeTerms terms{};
-    terms.count = 1 + static_cast<int>(pick(kProbeTerms));
-    for (int k = 0; k < terms.count; ++k) {
-      do terms.first[k] = pick_byte(); while (terms.first[k] == 0);
-      terms.two[k] = pick(3) != 0;
-      if (terms.two[k]) do terms.second[k] = pick_byte(); while (terms.second[k] == 0);
+  for (const bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded" : "plain");
+    for (int i = 0; i < 20000; ++i) {
+      const std::size_t limit = pick(150);
+      // Exactly what may be read.
+      std::vector<unsigned char> t = text(limit + 1 + (padded ? kProbePadding : 0), true);
+      const bool zeros = pick(4) == 0;  // zero bytes before the terminator now and then
+      for (std::size_t k = 0; k < limit; ++k) {
+        if (t[k] == 0 && !zeros) t[k] = 'A';
+      }
+      t[limit] = 0;
+      ProbeTerms terms{};
+      terms.count = 1 + static_cast<int>(pick(kProbeTerms));
+      for (int k = 0; k < terms.count; ++k) {
+        do terms.first[k] = pick_byte(); while (terms.first[k] == 0);
+        terms.two[k] = pick(3) != 0;
+        if (terms.two[k]) do terms.second[k] = pick_byte(); while (terms.second[k] == 0);
+      }
+      const std::size_t from = pick(limit + 1);
+      const auto scan = padded ? loops().find_probe_padded : loops().find_probe;
+      ASSERT_EQ(scan(t.data(), from, limit, terms), find_probe_bytes(t.data(), from, terms))
+          << "limit " << limit << " from " << from << " terms " << terms.count;
     }
-    const std::size_t from = pick(limit + 1);
-    ASSERT_EQ(loops().find_probe(t.data(), from, limit, terms),
-              find_probe_bytes(t.data(), from, terms))
-        << "limit " << limit << " from " << from << " terms " << terms.count;
-  }
-}
-
-// Bytes past the terminator, which the padded scan reads, never change what it finds.
-TEST_P(ScanLoops, FindProbePaddedMeetsItsCondition) {
-  for (int i = 0; i < 20000; ++i) {
-    const std::size_t limit = pick(150);
-    std::vector<unsigned char> t = text(limit + 1 + kProbePadding, true);  // exactly what is read
-    for (std::size_t k = 0; k < limit; ++k) {
-      if (t[k] == 0 && pick(4) != 0) t[k] = 'A';
-    }
-    t[limit] = 0;
-    ProbeTerms terms{};
-    terms.count = 1 + static_cast<int>(pick(kProbeTerms));
-    for (int k = 0; k < terms.count; ++k) {
-      do terms.first[k] = pick_byte(); while (terms.first[k] == 0);
-      terms.two[k] = pick(3) != 0;
-      if (terms.two[k]) do terms.second[k] = pick_byte(); while (terms.second[k] == 0);
-    }
-    const std::size_t from = pick(limit + 1);
-    ASSERT_EQ(loops().find_probe_padded(t.data(), from, limit, terms),
-              find_probe_bytes(t.data(), from, terms))
-        << "limit " << limit << " from " << from << " terms " << terms.count;
   }
 }
 
