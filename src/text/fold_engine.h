@@ -40,6 +40,9 @@ class FoldEngine {
   // Over lookups built before, which must outlive the engine; the block loop as above,
   // where `data` has its tables.
   explicit FoldEngine(const FoldEngineData& data, FoldLoop loop = FoldLoop::kBest);
+  // The lookups may point into the engine itself: it stays where it was made.
+  FoldEngine(const FoldEngine&) = delete;
+  FoldEngine& operator=(const FoldEngine&) = delete;
 
   // The engine's lookups (its block tables, where it has them), as FoldEngineData holds
   // them: what the generator writes out and the tests compare.
