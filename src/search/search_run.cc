@@ -54,8 +54,9 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
     // A line within the record's first bytes is copied in whole blocks (the window has room
     // behind it for that); any other as before.
     const auto held = static_cast<std::size_t>(record.end - record.text);
+    const auto n = static_cast<unsigned>(j);
     std::size_t length = filters.copy_short_line != nullptr
-                             ? filters.copy_short_line(line, record.text, held, static_cast<unsigned>(j))
+                             ? filters.copy_short_line(line, record.text, held, n)
                              : kNoShortLine;
     if (length == kNoShortLine)
       length = copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
