@@ -119,7 +119,8 @@ TEST_P(ScanLoops, CopyShortLineAsCopyRecordLine) {
     const unsigned n = static_cast<unsigned>(pick(12));
     const char* text = reinterpret_cast<const char*>(t.data());
     char want[1001];
-    const std::size_t want_length = copy_record_line(want, text, text + held, static_cast<uint16_t>(n));
+    const std::size_t want_length =
+        copy_record_line(want, text, text + held, static_cast<uint16_t>(n));
     std::vector<char> got(kShortLineBlock + 1, 'x');
     const std::size_t length = loops().copy_short_line(got.data(), text, held, n);
     if (length == kNoShortLine) continue;
