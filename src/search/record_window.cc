@@ -104,11 +104,7 @@ RecordSpan window_record_read(Session& s, Handle h, SearchCursor& c, const int32
   }
   char* end = buffer + s.data.held;
   if (start >= s.data.held) return {end, end, end};  // the file does not hold it
-  char* text = buffer + start;
-  // The record ends where the nearest record start behind it lies: in a valid file the
-  // next slot's, in a damaged one perhaps another, so that changing a record in place
-  // never runs on over a record that is still to be tested.
-  return {text, buffer + nearest_start_behind(c, slot, start, s.data.held), end};
+  return window_span(s, c, slot, start);
 }
 
 uint16_t record_sort_key(Session& s, const RecordSpan& record) {

@@ -46,6 +46,16 @@ inline uint32_t nearest_start_behind(const SearchCursor& c, int slot, uint32_t s
   return start + 1 + (d < room ? d : room);
 }
 
+// The record in `slot` that starts at `start` inside the current window. It ends where
+// the nearest record start behind it lies: in a valid file the next slot's, in a damaged
+// one perhaps another, so that changing a record in place never runs on over a record
+// that is still to be tested. REQUIRES: start < the bytes held.
+inline RecordSpan window_span(Session& s, const SearchCursor& c, int slot, uint32_t start) {
+  char* const buffer = s.data.buffer.get();
+  return {buffer + start, buffer + nearest_start_behind(c, slot, start, s.data.held),
+          buffer + s.data.held};
+}
+
 // The record in `slot`, reading the window that begins with it when it does not lie
 // inside the current one. Inline for the records that lie inside it, nearly all.
 // REQUIRES: read_first_window for this file; slots are asked for in ascending order.
@@ -55,12 +65,7 @@ inline uint32_t nearest_start_behind(const SearchCursor& c, int slot, uint32_t s
   const uint32_t start = static_cast<uint32_t>(offset) - static_cast<uint32_t>(c.window_offset);
   if (offset < 0 || slot > c.window_last || start >= s.data.held)
     return window_record_read(s, h, c, offsets, slot);
-  char* const buffer = s.data.buffer.get();
-  // The record ends where the nearest record start behind it lies: in a valid file the
-  // next slot's, in a damaged one perhaps another, so that changing a record in place
-  // never runs on over a record that is still to be tested.
-  return {buffer + start, buffer + nearest_start_behind(c, slot, start, s.data.held),
-          buffer + s.data.held};
+  return window_span(s, c, slot, start);
 }
 
 // The sort key of a record for the hit list: year_key of the leading decimal value of the
