@@ -163,6 +163,13 @@ class PosixFiles : public Files {
   Handle open_read(const std::string& path) override { return open_regular(path, O_RDONLY); }
   OpenedFile open_found(const std::string& dir, const std::string& name) override {
     OpenedFile f;
+    // The name as given is opened straight away: it is the usual case, and the open's own
+    // check refuses what is no regular file, so no look-up has to come before it.
+    f.handle = open_checked(dir + name, O_RDONLY, &f.size);
+    if (f.handle != kNoHandle) {
+      f.found = true;
+      return f;
+    }
     const std::optional<std::string> found = find(dir, name);  // stats what it finds
     if (!found) return f;
     f.found = true;

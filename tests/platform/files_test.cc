@@ -94,6 +94,22 @@ TEST(PosixFiles, ResolvesRegularFilesOnlyIgnoringCase) {
   for (const Case& c : cases) {
     EXPECT_EQ(files->resolve(dir.path(), c.name), dir.path() + c.resolved) << c.name;
     EXPECT_EQ(files->regular_exists(dir.path(), c.name), c.exists) << c.name;
+    // Opening what the look-up finds opens that very file, whether the name as given is
+    // opened first or the listing has to choose.
+    const OpenedFile f = files->open_found(dir.path(), c.name);
+    EXPECT_EQ(f.found, c.exists) << c.name;
+    if (!c.exists) {
+      EXPECT_EQ(f.handle, kNoHandle) << c.name;
+      continue;
+    }
+    ASSERT_NE(f.handle, kNoHandle) << c.name;
+    const std::string want = dir.read(c.resolved);
+    char bytes[8] = {};
+    EXPECT_EQ(f.size, static_cast<off_t>(want.size())) << c.name;
+    EXPECT_EQ(files->read_at(f.handle, bytes, sizeof bytes, 0).bytes,
+              static_cast<ssize_t>(want.size())) << c.name;
+    EXPECT_EQ(std::string(bytes, want.size()), want) << c.name;
+    files->close(f.handle);
   }
   EXPECT_TRUE(files->entry_exists(dir.path() + "dang0000.vld"));
   EXPECT_TRUE(files->entry_exists(dir.path() + "plac0000.vld"));
@@ -292,6 +308,13 @@ TEST(PosixFiles, OpensNeverWaitAndNeverWriteThroughLinks) {
       EXPECT_EQ(files->read_at(r, &byte, 1, 0).bytes, 1);
       EXPECT_EQ(fcntl(r, F_GETFL) & O_NONBLOCK, 0);
       files->close(r);
+    }
+    const OpenedFile found = files->open_found(p, c.name);
+    EXPECT_EQ(found.handle != kNoHandle, c.reads);
+    EXPECT_EQ(found.found, c.reads);
+    if (found.handle != kNoHandle) {
+      EXPECT_EQ(fcntl(found.handle, F_GETFL) & O_NONBLOCK, 0);
+      files->close(found.handle);
     }
     errno = 0;
     Handle w = files->open_read_write(p + c.name);
