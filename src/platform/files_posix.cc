@@ -170,7 +170,7 @@ class PosixFiles : public Files {
       f.found = true;
       return f;
     }
-    const std::optional<std::string> found = find(dir, name);  // stats what it finds
+    const std::optional<std::string> found = choose_listed(dir, name);  // stats its choice
     if (!found) return f;
     f.found = true;
     f.handle = open_checked(dir + *found, O_RDONLY, &f.size);
@@ -287,6 +287,11 @@ class PosixFiles : public Files {
   // The stored name of the regular file `name` in dir, matched case-blind.
   std::optional<std::string> find(const std::string& dir, const std::string& name) {
     if (is_regular(dir + name)) return name;
+    return choose_listed(dir, name);
+  }
+
+  // The name the listing of dir has for `name`, checked to be a regular file still.
+  std::optional<std::string> choose_listed(const std::string& dir, const std::string& name) {
     std::optional<std::string> chosen = choose_in(listing(dir), name);
     if (chosen && !is_regular(dir + *chosen)) {
       listing_of(dir).valid = false;  // the entry changed behind the cached listing
