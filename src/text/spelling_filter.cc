@@ -242,22 +242,28 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   if (plan_.count > 0 && length > 0 && best * kWorthwhile > length) plan_.count = 0;
 }
 
-// Folding from s as from a step start must give the term from byte b on, at one of the
-// places the probe character can have in the output of its step (0, 1 or 2 bytes in).
-// Where no step begins at s, nothing stands there to be found anyway.
-bool SpellingFilter::rest_follows(const std::string& w, std::size_t b,
-                                  const unsigned char* s) const {
-  unsigned char out[kLongestTerm + 4];
+// Folds from s as from a step start until rest + 2 bytes are out (or the text ends):
+// enough for the term from byte b on at any of the places the probe character can have
+// in the output of its step (0, 1 or 2 bytes in). Returns the number of bytes out.
+std::size_t SpellingFilter::fold_ahead(const unsigned char* s, std::size_t rest,
+                                       unsigned char* out) const {
   unsigned char* d = out;
-  const std::size_t rest = w.size() - b;
   while (static_cast<std::size_t>(d - out) < rest + 2 && *s != 0) {
     const FoldPositions next = fold_step(lookups_, s, d);
     s = next.s;
     d = next.d;
   }
-  const auto folded = static_cast<std::size_t>(d - out);
+  return static_cast<std::size_t>(d - out);
+}
+
+// Whether the term from byte b on stands in `ahead` (fold_ahead's bytes) at one of those
+// places. Where no step begins at the spelling, nothing stands there to be found anyway.
+bool SpellingFilter::rest_follows(const std::string& w, std::size_t b, const unsigned char* ahead,
+                                  std::size_t folded) const {
+  const std::size_t rest = w.size() - b;
   for (std::size_t shift = 0; shift <= 2; ++shift)
-    if (shift + rest <= folded && std::memcmp(out + shift, w.data() + b, rest) == 0) return true;
+    if (shift + rest <= folded && std::memcmp(ahead + shift, w.data() + b, rest) == 0)
+      return true;
   return false;
 }
 
@@ -270,7 +276,9 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
   while (run < q && lead(t[q - 1 - run]))
     if (++run > kLongestRun) return Place::kUnsure;
   if (run % 2 != 0) return Place::kNotHere;
-  if (!rest_follows(w, b, t + q)) return Place::kNotHere;
+  unsigned char ahead[kLongestTerm + 4];
+  const std::size_t ahead_length = fold_ahead(t + q, w.size() - b, ahead);
+  if (!rest_follows(w, b, ahead, ahead_length)) return Place::kNotHere;
   // A surely begun step behind it: the text's start, or behind a character that no key
   // goes on after, with at least b characters between that fold to something.
   std::size_t r = q, counted = 0, walked = 0;
@@ -298,15 +306,11 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
   const auto before = static_cast<std::size_t>(d - out);
   if (before < b && r > 0) return Place::kUnsure;
   // The character stands at `before` or, as the second of a step's two, one or two bytes
-  // later; the term would begin b bytes before that.
-  const std::size_t wanted = before + (w.size() - b) + 2;
-  while (static_cast<std::size_t>(d - out) < wanted && *s != 0) {
-    if (d + 2 > out + kOut) return Place::kUnsure;
-    const FoldPositions next = fold_step(lookups_, s, d);
-    s = next.s;
-    d = next.d;
-  }
-  const auto folded = static_cast<std::size_t>(d - out);
+  // later; the term would begin b bytes before that. The steps from the spelling on are
+  // the ones fold_ahead made (a step depends on the text from its start only).
+  if (before + ahead_length + 2 > kOut) return Place::kUnsure;
+  std::memcpy(d, ahead, ahead_length);
+  const std::size_t folded = before + ahead_length;
   for (std::size_t shift = 0; shift <= 2; ++shift) {
     if (before + shift < b) continue;  // before the text's start
     const std::size_t start = before + shift - b;

@@ -85,8 +85,10 @@ class SpellingFilter {
                                  std::size_t length) const;
   [[nodiscard]] std::size_t count_in(const Probe& probe, const unsigned char* sample,
                                      std::size_t length) const;
-  [[nodiscard]] bool rest_follows(const std::string& w, std::size_t b,
-                                  const unsigned char* s) const;
+  [[nodiscard]] std::size_t fold_ahead(const unsigned char* s, std::size_t rest,
+                                       unsigned char* out) const;
+  [[nodiscard]] bool rest_follows(const std::string& w, std::size_t b, const unsigned char* ahead,
+                                  std::size_t folded) const;
   [[nodiscard]] Place confirm(const Probe& probe, const unsigned char* t, std::size_t q) const;
 
   FoldLookups lookups_;
