@@ -107,12 +107,16 @@ RecordSpan window_record_read(Session& s, Handle h, SearchCursor& c, const int32
   return window_span(s, c, slot, start);
 }
 
+static_assert(kRecordBufferReach >= kLineStartReach, "the window has the room line_start reads");
+
 uint16_t record_sort_key(Session& s, const RecordSpan& record) {
   const int key_line = database_info(s.database_id).year_line;
   if (key_line < 0) return 0;
-  char line[1001];
-  copy_record_line(line, record.text, record.end, static_cast<uint16_t>(key_line));
-  return year_key(leading_number(line));
+  // Read in place: a window's record has the window's room behind it for the blocks.
+  const auto held = static_cast<std::size_t>(record.end - record.text);
+  const std::size_t start =
+      search_loops().line_start(record.text, held, static_cast<unsigned>(key_line));
+  return year_key(record_line_number(record.text, held, start));
 }
 
 void store_hit_for_later(Session& s, uint8_t file_number, uint8_t slot, uint16_t key) {

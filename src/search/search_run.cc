@@ -33,8 +33,10 @@ struct LineFilters {
   // once, so that what stands there is always bytes written before).
   char line[kLineSize + kProbePadding] = {};
   decltype(SearchLoops::copy_short_line) copy_short_line = search_loops().copy_short_line;
+  decltype(SearchLoops::line_start) line_start = search_loops().line_start;
 };
-static_assert(kRecordBufferReach >= kShortLineReach && kProbePadding >= kShortLineBlock,
+static_assert(kRecordBufferReach >= kShortLineReach && kRecordBufferReach >= kLineStartReach &&
+                  kProbePadding >= kShortLineBlock,
               "the window and the line have the room the block loops read and write");
 
 // True when record `slot` passes every criterion; stops at the first that fails. Only
@@ -59,7 +61,7 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
                              ? filters.copy_short_line(line, record.text, held, n)
                              : kNoShortLine;
     if (length == kNoShortLine)
-      length = copy_record_line(line, record.text, record.end, static_cast<uint16_t>(j));
+      length = copy_record_line_at(line, record.text, held, filters.line_start(record.text, held, n));
     const RecordTest told = filters.of[static_cast<size_t>(j)]->test_padded(line, line + length);
     if (told == RecordTest::kNoMatch) return false;
     if (told == RecordTest::kMatch) continue;

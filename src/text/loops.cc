@@ -6,6 +6,7 @@
 
 #include "text/loop_sets.h"
 #include "text/scan_conditions.h"
+#include "text/text.h"
 
 namespace veldor {
 namespace {
@@ -40,8 +41,8 @@ StripPositions strip_blocks_portable(const unsigned char* s, unsigned char* d,
 constexpr SearchLoops kPortable{LoopSet::kPortable,    find_pair_portable,
                                 find_stripped_portable, find_probe_portable,
                                 find_probe_portable,    strip_blocks_portable,
-                                nullptr,                nullptr,
-                                nullptr};
+                                nullptr,                record_line_start,
+                                nullptr,                nullptr};
 
 constexpr const char* kNames[kLoopSets] = {"portable", "sse2", "avx2", "avx512"};
 

@@ -44,6 +44,8 @@ inline constexpr std::size_t kShortLineReach = 128;
 inline constexpr std::size_t kShortLineBlock = 64;
 // copy_short_line's answer when line n does not lie within the first kShortLineBlock bytes.
 inline constexpr std::size_t kNoShortLine = ~std::size_t{0};
+// Bytes behind a record's text that line_start may read.
+inline constexpr std::size_t kLineStartReach = 64;
 
 // Where a loop stopped in its source and its destination.
 struct StripPositions {
@@ -82,6 +84,9 @@ struct SearchLoops {
   // copy_record_line then copies. `held` is the length of the text.
   // REQUIRES: text[0 .. kShortLineReach) may be read, dest[0 .. kShortLineBlock] written.
   std::size_t (*copy_short_line)(char* dest, const char* text, std::size_t held, unsigned n);
+  // record_line_start (text.h): where line n of a text of `held` bytes starts.
+  // REQUIRES: text[0 .. held + kLineStartReach) may be read.
+  std::size_t (*line_start)(const char* text, std::size_t held, unsigned n);
   // The four data file header slots at p, those of the usual form (blanks, then digits;
   // no digit behind them): bit k set when slot k is one, out[k] its value less 1 (as the
   // header parse gives it). Null where the set has none: the slots are parsed one by one.

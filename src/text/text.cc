@@ -108,35 +108,4 @@ int16_t match_pattern(const char* text, std::size_t text_length, const char* pat
   return match_range(text, pattern, pattern_length);
 }
 
-std::size_t copy_record_line(char* dest, const char* text, const char* end, uint16_t n) {
-  constexpr std::size_t kScanLimit = 8000;
-  constexpr std::size_t kCopyLimit = 1000;
-  const std::size_t held = end > text ? static_cast<std::size_t>(end - text) : 0;
-  std::size_t start = 0;
-  if (n > 0) {
-    const std::size_t scan = held < kScanLimit ? held : kScanLimit;
-    start = kScanLimit;  // fewer than n line ends in the first 8000 bytes
-    const char* p = text;
-    const char* const stop = text + scan;
-    for (std::size_t passed = 0; p < stop;) {
-      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(stop - p));
-      if (lf == nullptr) break;
-      p = static_cast<const char*>(lf) + 1;
-      if (++passed == n) {
-        start = static_cast<std::size_t>(p - text);
-        break;
-      }
-    }
-  }
-  std::size_t length = 0;
-  if (start < held) {
-    const std::size_t room = held - start < kCopyLimit ? held - start : kCopyLimit;
-    const void* cr = std::memchr(text + start, '\r', room);
-    length = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - (text + start)) : room;
-    std::memcpy(dest, text + start, length);
-  }
-  dest[length] = 0;
-  return length;
-}
-
 }  // namespace veldor

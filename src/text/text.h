@@ -32,4 +32,15 @@ int16_t match_pattern(const char* text, std::size_t text_length, const char* pat
 // REQUIRES: dest holds 1001 bytes.
 std::size_t copy_record_line(char* dest, const char* text, const char* end, uint16_t n);
 
+// The two halves of copy_record_line, for a text of `held` bytes. record_line_start is
+// where line n starts: behind the n-th LF within the first kRecordLineScan bytes, or at
+// kRecordLineScan when there are fewer. copy_record_line_at copies the line that starts
+// there (as copy_record_line does), record_line_number reads its leading number as
+// leading_number reads the copy, without copying it.
+inline constexpr std::size_t kRecordLineScan = 8000;
+[[nodiscard]] std::size_t record_line_start(const char* text, std::size_t held, unsigned n);
+std::size_t copy_record_line_at(char* dest, const char* text, std::size_t held,
+                                std::size_t start);
+[[nodiscard]] uint16_t record_line_number(const char* text, std::size_t held, std::size_t start);
+
 }  // namespace veldor

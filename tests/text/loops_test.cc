@@ -132,6 +132,22 @@ TEST_P(ScanLoops, CopyShortLineAsCopyRecordLine) {
   EXPECT_GT(copied, 5000);  // most lines here are short enough
 }
 
+// Line starts as the byte-at-a-time search finds them: lines short and long, a line end
+// on every block boundary, texts past the 8000 bytes looked through, the bytes behind the
+// text (which the blocks read) full of line ends.
+TEST_P(ScanLoops, LineStartAsRecordLineStart) {
+  for (int i = 0; i < 20000; ++i) {
+    const bool big = pick(40) == 0;
+    const std::size_t held = big ? 7900 + pick(300) : pick(400);
+    const std::size_t density = 1 + pick(big ? 200 : 40);  // one byte in so many is an LF
+    std::vector<char> t(held + kLineStartReach, '\n');     // exactly what may be read
+    for (std::size_t k = 0; k < held; ++k) t[k] = pick(density) == 0 ? '\n' : pick(2) ? 'A' : '\r';
+    const unsigned n = static_cast<unsigned>(pick(big ? 100 : 30));
+    ASSERT_EQ(loops().line_start(t.data(), held, n), record_line_start(t.data(), held, n))
+        << "held " << held << " line " << n;
+  }
+}
+
 TEST_P(ScanLoops, StripBlocksKeepTheByteRule) {
   for (int i = 0; i < 20000; ++i) {
     const std::vector<unsigned char> raw = text(pick(120), false);

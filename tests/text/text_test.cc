@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/sjis.h"
+#include "text/decimal.h"
 
 namespace veldor {
 namespace {
@@ -344,6 +345,59 @@ TEST(CopyRecordLine, EqualsTheByteRuleOnRandomTexts) {
     const auto n = static_cast<uint16_t>(which(random));
     const std::string want = line_literally(text, n);
     ASSERT_EQ(line_of(text, n), std::string(want.c_str())) << "line " << n << " of " << text.size();
+  }
+}
+
+// The leading number read in place equals the one read from the copy of the line: blanks
+// and other white space before it, a sign, digits, a CR, LF or zero byte within it, a
+// line cut at 1000 bytes, one past the held data.
+TEST(RecordLineNumber, AsLeadingNumberReadsTheCopy) {
+  auto from_copy = [](const std::string& text, std::size_t held, unsigned n) {
+    char line[1001];
+    copy_record_line(line, text.data(), text.data() + held, static_cast<uint16_t>(n));
+    return leading_number(line);
+  };
+  auto in_place = [](const std::string& text, std::size_t held, unsigned n) {
+    return record_line_number(text.data(), held, record_line_start(text.data(), held, n));
+  };
+  struct Case {
+    std::string text;
+    unsigned n;
+    uint16_t want;
+  };
+  const Case cases[] = {
+      {"T\r\n1985\r\n", 1, 1985},
+      {"T\r\n \t\v\f 1985/12\r\n", 1, 1985},
+      {"T\r\n\r\n1985\r\n", 1, 0},      // an empty line: the CR ends it
+      {"T\r\n\n1985\r\n", 1, 1985},      // a lone LF is white space within the line
+      {"T\r\n-12\r\n", 1, 65524},
+      {"T\r\n+7x\r\n", 1, 7},
+      {"T\r\n- 7\r\n", 1, 0},
+      {std::string("T\r\n19\0" "85\r\n", 10), 1, 19},
+      {"T\r\n70000\r\n", 1, 4464},       // wraps in 16 bits
+      {"T\r\n" + std::string(1000, ' ') + "42\r\n", 1, 0},  // the digits lie past the cut
+      {"T\r\n" + std::string(999, ' ') + "42\r\n", 1, 4},
+      {"T\r\n" + std::string(998, ' ') + "42\r\n", 1, 42},
+      {"T\r\n1985", 1, 1985},              // the last line runs to the end held
+      {"T\r\n", 1, 0},
+      {"1985\r\n", 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(from_copy(c.text, c.text.size(), c.n), c.want);
+    EXPECT_EQ(in_place(c.text, c.text.size(), c.n), c.want);
+  }
+  std::mt19937 random(5);
+  static const char kBytes[] = {'\r', '\n', ' ', '\t', '+', '-', '0', '5', '9', 'a', '\0', '\x83'};
+  std::uniform_int_distribution<std::size_t> length(0, 60), byte(0, sizeof kBytes - 1);
+  std::uniform_int_distribution<unsigned> line(0, 8);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = kBytes[byte(random)];
+    const std::size_t held = std::uniform_int_distribution<std::size_t>(0, text.size())(random);
+    const unsigned n = line(random);
+    ASSERT_EQ(in_place(text, held, n), from_copy(text, held, n))
+        << ::testing::PrintToString(text) << " held " << held << " line " << n;
   }
 }
 

@@ -106,4 +106,8 @@ std::size_t copy_short_line_avx2(char* dest, const char* text, std::size_t held,
   return copy_short_line_blocks<Avx2>(dest, text, held, n);
 }
 
+std::size_t line_start_avx2(const char* text, std::size_t held, unsigned n) {
+  return line_start_blocks<Avx2>(text, held, n);
+}
+
 }  // namespace veldor::x86

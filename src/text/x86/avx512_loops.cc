@@ -258,4 +258,8 @@ std::size_t copy_short_line_avx512(char* dest, const char* text, std::size_t hel
   return copy_short_line_blocks<Avx512>(dest, text, held, n);
 }
 
+std::size_t line_start_avx512(const char* text, std::size_t held, unsigned n) {
+  return line_start_blocks<Avx512>(text, held, n);
+}
+
 }  // namespace veldor::x86

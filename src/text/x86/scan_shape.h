@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "text/loops.h"
+#include "text/text.h"
 
 namespace veldor {
 namespace {
@@ -143,6 +144,30 @@ inline std::size_t copy_short_line_blocks(char* dest, const char* text, std::siz
     V::store(reinterpret_cast<unsigned char*>(dest) + b, V::load(t + start + b));
   dest[length] = 0;
   return length;
+}
+
+// line_start (loops.h) over 64-byte blocks: each block's line ends (LF) as a bit mask,
+// counted until the block that holds the n-th; its place there found bit by bit.
+template <class V>
+inline std::size_t line_start_blocks(const char* text, std::size_t held, unsigned n) {
+  static_assert(kLineStartReach == 64 && kRecordLineScan % 64 == 0 && 64 % V::kBytes == 0);
+  if (n == 0) return 0;
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  const typename V::R lf = V::set1('\n');
+  const std::size_t scan = held < kRecordLineScan ? held : kRecordLineScan;
+  unsigned left = n;
+  for (std::size_t b = 0; b < scan; b += 64) {
+    uint64_t lfs = 0;
+    for (std::size_t k = 0; k < 64; k += V::kBytes) lfs |= V::mask(V::eq(V::load(t + b + k), lf)) << k;
+    if (scan - b < 64) lfs &= (uint64_t{1} << (scan - b)) - 1;  // only the bytes scanned count
+    const auto count = static_cast<unsigned>(__builtin_popcountll(lfs));
+    if (count >= left) {
+      for (unsigned k = 1; k < left; ++k) lfs &= lfs - 1;
+      return b + static_cast<std::size_t>(__builtin_ctzll(lfs)) + 1;
+    }
+    left -= count;
+  }
+  return kRecordLineScan;
 }
 
 }  // namespace

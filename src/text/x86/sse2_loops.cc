@@ -124,4 +124,8 @@ std::size_t copy_short_line_sse2(char* dest, const char* text, std::size_t held,
   return copy_short_line_blocks<Sse2>(dest, text, held, n);
 }
 
+std::size_t line_start_sse2(const char* text, std::size_t held, unsigned n) {
+  return line_start_blocks<Sse2>(text, held, n);
+}
+
 }  // namespace veldor::x86

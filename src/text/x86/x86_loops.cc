@@ -47,16 +47,17 @@ const Features& features() {
 constexpr SearchLoops kSse2{LoopSet::kSse2,          x86::find_pair_sse2,
                             x86::find_stripped_sse2, x86::find_probe_sse2,
                             x86::find_probe_padded_sse2, x86::strip_blocks_sse2,
-                            x86::copy_short_line_sse2, nullptr, nullptr};
+                            x86::copy_short_line_sse2, x86::line_start_sse2, nullptr, nullptr};
 constexpr SearchLoops kAvx2{LoopSet::kAvx2,          x86::find_pair_avx2,
                             x86::find_stripped_avx2, x86::find_probe_avx2,
                             x86::find_probe_padded_avx2, x86::strip_blocks_sse2,
-                            x86::copy_short_line_avx2, x86::parse_slots_avx2, nullptr};
+                            x86::copy_short_line_avx2, x86::line_start_avx2,
+                            x86::parse_slots_avx2, nullptr};
 constexpr SearchLoops kAvx512{LoopSet::kAvx512,            x86::find_pair_avx512,
                               x86::find_stripped_avx512,   x86::find_probe_avx512,
                               x86::find_probe_padded_avx512, x86::strip_blocks_sse2,
-                              x86::copy_short_line_avx512, x86::parse_slots_avx2,
-                              x86::fold_blocks_avx512};
+                              x86::copy_short_line_avx512, x86::line_start_avx512,
+                              x86::parse_slots_avx2, x86::fold_blocks_avx512};
 
 }  // namespace
 

@@ -20,6 +20,7 @@ std::size_t find_probe_sse2(const unsigned char* text, std::size_t from, std::si
 std::size_t find_probe_padded_sse2(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
 std::size_t copy_short_line_sse2(char* dest, const char* text, std::size_t held, unsigned n);
+std::size_t line_start_sse2(const char* text, std::size_t held, unsigned n);
 StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
                                  const unsigned char* end);
 
@@ -33,6 +34,7 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
 std::size_t find_probe_padded_avx2(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
 std::size_t copy_short_line_avx2(char* dest, const char* text, std::size_t held, unsigned n);
+std::size_t line_start_avx2(const char* text, std::size_t held, unsigned n);
 // The AVX-512 set uses it as well: eight slots a block would need the same work twice.
 unsigned parse_slots_avx2(const char* p, int32_t out[4]);
 
@@ -46,6 +48,7 @@ std::size_t find_probe_avx512(const unsigned char* text, std::size_t from, std::
 std::size_t find_probe_padded_avx512(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
 std::size_t copy_short_line_avx512(char* dest, const char* text, std::size_t held, unsigned n);
+std::size_t line_start_avx512(const char* text, std::size_t held, unsigned n);
 FoldPositions fold_blocks_avx512(const FoldVectorTables& tables, const FoldLookups& lookups,
                                  const unsigned char* s, unsigned char* d);
 
