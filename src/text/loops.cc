@@ -38,6 +38,26 @@ StripPositions strip_blocks_portable(const unsigned char* s, unsigned char* d,
   return {s, d};  // no blocks: the byte rule does it all
 }
 
+}  // namespace
+
+void add_probe_term(ProbeTerms& terms, uint8_t first, bool two, uint8_t second) {
+  int at = terms.count;
+  if (!two) {  // behind the other one-byte terms: the pairs move up a place
+    at = terms.singles++;
+    for (int k = terms.count; k > at; --k) {
+      terms.first[k] = terms.first[k - 1];
+      terms.second[k] = terms.second[k - 1];
+      terms.two[k] = terms.two[k - 1];
+    }
+  }
+  terms.first[at] = first;
+  terms.second[at] = two ? second : 0;
+  terms.two[at] = two;
+  ++terms.count;
+}
+
+namespace {
+
 constexpr SearchLoops kPortable{LoopSet::kPortable,    find_pair_portable,
                                 find_stripped_portable, find_probe_portable,
                                 find_probe_portable,    strip_blocks_portable,

@@ -25,14 +25,18 @@ enum class LoopSet : uint8_t {
 };
 inline constexpr int kLoopSets = 4;
 
-// Up to kProbeTerms terms of one or two bytes, looked for together.
+// Up to kProbeTerms terms of one or two bytes, looked for together; those of one byte
+// come first (the block loops take them with one comparison), as add_probe_term keeps them.
 inline constexpr int kProbeTerms = 6;
 struct ProbeTerms {
   int count;
+  int singles;  // terms [0, singles) have one byte, the others two
   uint8_t first[kProbeTerms];
   uint8_t second[kProbeTerms];  // when `two`
   bool two[kProbeTerms];
 };
+// Adds a term. REQUIRES: terms.count < kProbeTerms.
+void add_probe_term(ProbeTerms& terms, uint8_t first, bool two, uint8_t second);
 
 // Bytes behind a text's terminator that find_probe_padded may read: a block of the widest
 // set.

@@ -147,10 +147,8 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
         covered = true;
     if (covered) continue;
     if (probe.scan.count == kProbeTerms) return false;
-    const int k = probe.scan.count++;
-    probe.scan.first[k] = static_cast<uint8_t>(f[0]);
-    probe.scan.two[k] = f.size() == 2;
-    probe.scan.second[k] = f.size() == 2 ? static_cast<uint8_t>(f[1]) : 0;
+    add_probe_term(probe.scan, static_cast<uint8_t>(f[0]), f.size() == 2,
+                   f.size() == 2 ? static_cast<uint8_t>(f[1]) : 0);
   }
   probe.singles[0] = true;  // the end of the text
   for (int k = 0; k < probe.scan.count; ++k) {

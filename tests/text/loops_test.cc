@@ -92,11 +92,12 @@ TEST_P(ScanLoops, FindProbeMeetsItsCondition) {
       }
       t[limit] = 0;
       ProbeTerms terms{};
-      terms.count = 1 + static_cast<int>(pick(kProbeTerms));
-      for (int k = 0; k < terms.count; ++k) {
-        do terms.first[k] = pick_byte(); while (terms.first[k] == 0);
-        terms.two[k] = pick(3) != 0;
-        if (terms.two[k]) do terms.second[k] = pick_byte(); while (terms.second[k] == 0);
+      for (int k = 1 + static_cast<int>(pick(kProbeTerms)); k > 0; --k) {
+        uint8_t first = 0, second = 0;
+        do first = pick_byte(); while (first == 0);
+        const bool two = pick(3) != 0;
+        if (two) do second = pick_byte(); while (second == 0);
+        add_probe_term(terms, first, two, second);
       }
       const std::size_t from = pick(limit + 1);
       const auto scan = padded ? loops().find_probe_padded : loops().find_probe;

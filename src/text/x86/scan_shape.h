@@ -9,8 +9,10 @@
 // the files built for one instruction set each.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "text/loops.h"
 #include "text/text.h"
@@ -75,39 +77,53 @@ inline BlockHit find_stripped_blocks(const unsigned char* text, std::size_t from
   });
 }
 
-template <class V, int N>
-inline BlockHit find_probe_blocks_of(const unsigned char* text, std::size_t from,
-                                     std::size_t limit, const ProbeTerms& terms) {
-  typename V::R f[N], s[N];
-  typename V::M any[N];
+// The terms of one byte (NS of them, first[0 .. NS)) are one comparison each; those of two
+// (NP, first and second[NS .. NS + NP)) two.
+template <class V, int NS, int NP>
+BlockHit find_probe_blocks_of(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const uint8_t* first, const uint8_t* second) {
+  typename V::R f[NS + NP > 0 ? NS + NP : 1], s[NP > 0 ? NP : 1];
+  for (int k = 0; k < NS + NP; ++k) f[k] = V::set1(first[k]);
+  for (int k = 0; k < NP; ++k) s[k] = V::set1(second[NS + k]);
   const typename V::R zero = V::set1(0);
-  for (int k = 0; k < N; ++k) {
-    f[k] = V::set1(terms.first[k]);
-    s[k] = V::set1(terms.second[k]);
-    any[k] = terms.two[k] ? V::none() : V::all();
-  }
   return first_in_blocks<V>(from, limit, [&](std::size_t at) {
     const typename V::R v = V::load(text + at);
-    const typename V::R n = V::load(text + at + 1);
     typename V::M hit = V::eq(v, zero);
-    for (int k = 0; k < N; ++k)
-      hit = V::or_(hit, V::and_(V::eq(v, f[k]), V::or_(V::eq(n, s[k]), any[k])));
+    for (int k = 0; k < NS; ++k) hit = V::or_(hit, V::eq(v, f[k]));
+    if constexpr (NP > 0) {
+      const typename V::R n = V::load(text + at + 1);
+      for (int k = 0; k < NP; ++k)
+        hit = V::or_(hit, V::and_(V::eq(v, f[NS + k]), V::eq(n, s[k])));
+    }
     return V::mask(hit);
   });
 }
 
 template <class V>
+using ProbeBlocks = BlockHit (*)(const unsigned char*, std::size_t, std::size_t, const uint8_t*,
+                                 const uint8_t*);
+
+// find_probe_blocks_of for every split of up to kProbeTerms terms, by [NS][NP].
+template <class V, std::size_t... I>
+constexpr auto probe_blocks_table(std::index_sequence<I...>) {
+  constexpr int kSide = kProbeTerms + 1;
+  std::array<std::array<ProbeBlocks<V>, kSide>, kSide> table{};
+  ((I / kSide + I % kSide <= kProbeTerms
+        ? (void)(table[I / kSide][I % kSide] =
+                     &find_probe_blocks_of<V, static_cast<int>(I / kSide), static_cast<int>(I % kSide)>)
+        : (void)0),
+   ...);
+  return table;
+}
+
+template <class V>
 inline BlockHit find_probe_blocks(const unsigned char* text, std::size_t from, std::size_t limit,
                                   const ProbeTerms& terms) {
-  static_assert(kProbeTerms == 6, "one case per number of terms");
-  switch (terms.count) {
-    case 1: return find_probe_blocks_of<V, 1>(text, from, limit, terms);
-    case 2: return find_probe_blocks_of<V, 2>(text, from, limit, terms);
-    case 3: return find_probe_blocks_of<V, 3>(text, from, limit, terms);
-    case 4: return find_probe_blocks_of<V, 4>(text, from, limit, terms);
-    case 5: return find_probe_blocks_of<V, 5>(text, from, limit, terms);
-    default: return find_probe_blocks_of<V, 6>(text, from, limit, terms);
-  }
+  static constexpr auto kTable =
+      probe_blocks_table<V>(std::make_index_sequence<(kProbeTerms + 1) * (kProbeTerms + 1)>());
+  return kTable[static_cast<std::size_t>(terms.singles)]
+               [static_cast<std::size_t>(terms.count - terms.singles)](text, from, limit,
+                                                                       terms.first, terms.second);
 }
 
 // copy_short_line (loops.h) over blocks of V::kBytes: the line ends (LF) and CRs of the
