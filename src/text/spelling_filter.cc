@@ -269,11 +269,6 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
                                               std::size_t q) const {
   const std::string& w = terms_[probe.term];
   const std::size_t b = probe.at;
-  // A spelling begins a character: the lead bytes in a row before it pair off.
-  std::size_t run = 0;
-  while (run < q && lead(t[q - 1 - run]))
-    if (++run > kLongestRun) return Place::kUnsure;
-  if (run % 2 != 0) return Place::kNotHere;
   unsigned char ahead[kLongestTerm + 4];
   const std::size_t ahead_length = fold_ahead(t + q, w.size() - b, ahead);
   if (!rest_follows(w, b, ahead, ahead_length)) return Place::kNotHere;
@@ -336,6 +331,13 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
     for (std::size_t p = 0;; ++p) {
       p = find<kPadded>(probe, t, p, length);
       if (t[p] == 0) break;  // the end of the text
+      // A spelling begins a character: the lead bytes in a row before it pair off. (Told
+      // before the call: most places found inside a character are a spelling's one byte
+      // as the second byte of a pair.)
+      std::size_t run = 0;
+      while (run < p && lead(t[p - 1 - run]))
+        if (++run > kLongestRun) return RecordTest::kFold;
+      if (run % 2 != 0) continue;
       switch (confirm(probe, t, p)) {
         case Place::kHere:
           return terms_.size() == 1 ? RecordTest::kMatch : RecordTest::kFold;

@@ -89,6 +89,7 @@ class SpellingFilter {
                                        unsigned char* out) const;
   [[nodiscard]] bool rest_follows(const std::string& w, std::size_t b, const unsigned char* ahead,
                                   std::size_t folded) const;
+  // REQUIRES: a character begins at q (the lead bytes in a row before it pair off).
   [[nodiscard]] Place confirm(const Probe& probe, const unsigned char* t, std::size_t q) const;
 
   FoldLookups lookups_;
