@@ -87,6 +87,14 @@ bool previous_start(const unsigned char* t, std::size_t r, std::size_t& prev) {
   return true;
 }
 
+// Whether n bytes at a equal those at b: a term is a few bytes, too few for a call to
+// memcmp to pay.
+bool same_bytes(const unsigned char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != static_cast<unsigned char>(b[i])) return false;
+  return true;
+}
+
 // A character's index in a table of every character.
 std::size_t char_index(const unsigned char* c, std::size_t length) {
   return length == 2 ? std::size_t{c[0]} << 8 | c[1] : c[0];
@@ -260,7 +268,7 @@ bool SpellingFilter::rest_follows(const std::string& w, std::size_t b, const uns
                                   std::size_t folded) const {
   const std::size_t rest = w.size() - b;
   for (std::size_t shift = 0; shift <= 2; ++shift)
-    if (shift + rest <= folded && std::memcmp(ahead + shift, w.data() + b, rest) == 0)
+    if (shift + rest <= folded && same_bytes(ahead + shift, w.data() + b, rest))
       return true;
   return false;
 }
@@ -307,7 +315,7 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
   for (std::size_t shift = 0; shift <= 2; ++shift) {
     if (before + shift < b) continue;  // before the text's start
     const std::size_t start = before + shift - b;
-    if (start + w.size() <= folded && std::memcmp(out + start, w.data(), w.size()) == 0)
+    if (start + w.size() <= folded && same_bytes(out + start, w.data(), w.size()))
       return Place::kHere;
   }
   return Place::kNotHere;
