@@ -88,6 +88,7 @@ class Bench:
         self.work = os.path.join(self.root, 'work')
         self.keys = os.path.join(self.root, 'keys')
         self.helper = os.path.join(self.build, 'bench-helper')
+        self.floor_program = os.path.join(self.build, 'start-floor')
         self.notes = []
         self.groups = []
         self.micro = {}           # text_bench throughput by loop set
@@ -148,6 +149,17 @@ class Bench:
     def ours_each(self, *args, **kwargs):
         """The same case of ours on every loop set measured."""
         return [self.ours(*args, kind=kind, **kwargs) for kind in self.kinds]
+
+    def start_floor(self, data):
+        """The floor under our start-up: a program linked as ours that does nothing, and one
+        that only reads the directory (shown beside ls -l, not judged)."""
+        if not os.access(self.floor_program, os.X_OK):
+            self.notes.append('start-floor is not built: no floor under the start-up')
+            return []
+        exe = shlex.quote(self.floor_program)
+        return [Cmd('static program, nothing', '%s nothing' % exe),
+                Cmd('static program, reads the directory',
+                    '%s list %s > /dev/null' % (exe, shlex.quote(data)))]
 
     def movie_files(self, data):
         return shlex.quote(data) + '/MOVI00[0-9][0-9].VLD'
@@ -314,7 +326,8 @@ class Bench:
         count = sum(1 for e in os.listdir(full) if e.upper().endswith('.VLD'))
         self.groups.append(Group('5. start-up and quit, %d data files' % count,
             self.ours_each('veldor start-up', 'quit', cases.QUIT, full, expect=quit_line)
-            + [Cmd('ls -l', 'ls -l %s > /dev/null' % shlex.quote(full))]))
+            + [Cmd('ls -l', 'ls -l %s > /dev/null' % shlex.quote(full))]
+            + self.start_floor(full)))
 
         # 6. read-all newest first, and paging through the result list
         self.groups.append(Group('6. read-all newest first',
@@ -572,6 +585,12 @@ class Bench:
                       ours('3.', 'veldor index 3 criteria'), median('3.', 'sqlite3 fts5 3 criteria'), 1.5)
             ratio_row('start-up with all data files ÷ ls -l%s' % on, ours('5.', 'veldor start-up'),
                       median('5.', 'ls -l'), 0.2)
+            ratio_row('start-up ÷ a static program that only reads the directory%s' % on,
+                      ours('5.', 'veldor start-up'),
+                      median('5.', 'static program, reads the directory'), None)
+        # What any program linked as ours costs here against ls -l: the start-up target's floor.
+        for label in ('static program, nothing', 'static program, reads the directory'):
+            ratio_row('%s ÷ ls -l' % label, median('5.', label), median('5.', 'ls -l'), None)
 
         # A search from the command line costs no more than the same search in the program,
         # start-up included: judged on the first 20 hits, the program's first page; printing

@@ -19,7 +19,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 tools/setup.sh bench
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVELDOR_TESTS=OFF -DVELDOR_SANITIZE=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target veldor veldor-data bench-helper
+cmake --build "$BUILD" -j "$JOBS" --target veldor veldor-data bench-helper start-floor
 cmake --build "$BUILD" -j "$JOBS" --target text_bench 2>/dev/null || echo "text_bench not built"
 
 # The data set: all six databases at 100 data files of 100 records, deterministic, made
