@@ -51,7 +51,7 @@ RecordReader::DataFile& RecordReader::data_file(uint8_t file_number) {
     }
   }
   const std::string name = data_file_name(s_.database().prefix, file_number);
-  f.handle = s_.files.open_read(s_.files.resolve(s_.data_dir, name));
+  f.handle = s_.files.open_found(s_.data_dir, name).handle;
   if (f.handle != kNoHandle) ++open_count_;
   if (!f.tried) {
     // The header as open_data_file reads it: 1000 bytes through the handle.
