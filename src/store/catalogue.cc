@@ -15,6 +15,7 @@ namespace {
 // Names are compared upper-cased. A directory of many data files is scanned at every
 // start, so each name is upper-cased once into a buffer of the stack.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool has_data_extension(std::string_view name) {
   constexpr std::string_view kExtension = ".VLD";
@@ -43,6 +44,7 @@ struct Prefixes {
   std::array<uint32_t, kDatabaseCount + 1> words{};
   std::array<uint8_t, 256> starting{};  // bit id set: prefix id begins with that byte
   bool all_four = true;
+  bool no_digit_or_dot = true;  // no prefix holds a digit or "."
 };
 
 uint32_t word_at(const char* p) {
@@ -61,6 +63,8 @@ const Prefixes& prefixes() {
       if (t.all_four) t.words[id] = word_at(t.views[id].data());
       if (!t.views[id].empty())
         t.starting[static_cast<unsigned char>(t.views[id][0])] |= static_cast<uint8_t>(1u << id);
+      for (const char c : t.views[id])
+        if (c == '.' || (c >= '0' && c <= '9')) t.no_digit_or_dot = false;
     }
     return t;
   }();
@@ -91,6 +95,18 @@ void count_upper_cased(std::string_view upper_name, uint16_t counts[kDatabaseCou
 
 void count_data_file(const std::string& name, uint16_t counts[kDatabaseCount + 1]) {
   if (name.size() < 5 || name[4] < '0' || name[4] > '9') return;  // digits have no case
+  // The usual name, four bytes, four digits and the extension: every place of it but the
+  // first holds a digit or the dot, which no prefix has, so its first four bytes tell.
+  const Prefixes& p = prefixes();
+  if (p.all_four && p.no_digit_or_dot && name.size() == 12 && name[8] == '.' &&
+      is_digit(name[5]) && is_digit(name[6]) && is_digit(name[7])) {
+    char head[sizeof(uint32_t)];
+    for (std::size_t i = 0; i < sizeof head; ++i) head[i] = upper(name[i]);
+    const uint32_t w = word_at(head);
+    for (int id = 1; id <= kDatabaseCount; ++id)
+      if (w == p.words[id]) counts[id] = static_cast<uint16_t>(counts[id] + kRecordsPerFile);
+    return;
+  }
   char buffer[256];
   if (name.size() > sizeof buffer) {
     std::string upper_name = name;
