@@ -128,12 +128,12 @@ class PosixFiles : public Files {
       return names;
     }
     while (const dirent* entry = readdir(d)) {
-      std::string name = entry->d_name;
-      if (name.empty() || name[0] == '.') continue;
+      const char* name = entry->d_name;
+      if (name[0] == '\0' || name[0] == '.') continue;
       // d_type saves a stat for plain entries; links and unknown types are followed.
       if (entry->d_type == DT_REG ||
           ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) && is_regular(dir + name))) {
-        names.push_back(std::move(name));
+        names.emplace_back(name);
       }
     }
     closedir(d);
