@@ -64,7 +64,7 @@ const Prefixes& prefixes() {
       if (!t.views[id].empty())
         t.starting[static_cast<unsigned char>(t.views[id][0])] |= static_cast<uint8_t>(1u << id);
       for (const char c : t.views[id])
-        if (c == '.' || (c >= '0' && c <= '9')) t.no_digit_or_dot = false;
+        if (c == '.' || is_digit(c)) t.no_digit_or_dot = false;
     }
     return t;
   }();
@@ -94,7 +94,7 @@ void count_upper_cased(std::string_view upper_name, uint16_t counts[kDatabaseCou
 }  // namespace
 
 void count_data_file(const std::string& name, uint16_t counts[kDatabaseCount + 1]) {
-  if (name.size() < 5 || name[4] < '0' || name[4] > '9') return;  // digits have no case
+  if (name.size() < 5 || !is_digit(name[4])) return;  // digits have no case
   // The usual name, four bytes, four digits and the extension: every place of it but the
   // first holds a digit or the dot, which no prefix has, so its first four bytes tell.
   const Prefixes& p = prefixes();

@@ -3,6 +3,8 @@
 
 #include "text/text.h"
 
+#include "text/decimal.h"
+
 namespace veldor {
 
 std::size_t record_line_start(const char* text, std::size_t held, unsigned n) {
@@ -44,19 +46,11 @@ std::size_t copy_record_line_at(char* dest, const char* text, std::size_t held,
   return length;
 }
 
-// leading_number's white space, sign and digits, where a CR or the room's end ends the
-// text as the copy's terminator would (the copy holds no CR).
+// The copy's terminator stands at the first CR or the room's end (the copy holds no CR).
 uint16_t record_line_number(const char* text, std::size_t held, std::size_t start) {
-  const std::size_t room = line_room(held, start);
-  const char* p = text + start;
-  const char* const end = p + room;
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p < '\r'))) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  uint16_t value = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p)
-    value = static_cast<uint16_t>(value * 10 + (*p - '0'));
-  return negative ? static_cast<uint16_t>(-value) : value;
+  const char* const end = text + start + line_room(held, start);
+  return leading_number_until(text + start,
+                              [end](const char* p) { return p == end || *p == '\r'; });
 }
 
 std::size_t copy_record_line(char* dest, const char* text, const char* end, uint16_t n) {
