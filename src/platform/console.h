@@ -36,13 +36,14 @@ class Console {
   [[noreturn]] virtual void exit_process(int status) = 0;
 };
 
-// Which encoding keys and screen use. kAuto: UTF-8 for a terminal whose locale uses it
-// (keys when standard input is one, screen when standard output is one), Shift-JIS
-// otherwise. kUtf8 and kShiftJis: that encoding, terminal or not.
+// Which encoding keys and screen use. kAuto: UTF-8 for a terminal unless its locale
+// names Shift-JIS (keys when standard input is one, screen when standard output is one;
+// the C and POSIX locales get UTF-8 too), Shift-JIS otherwise: piped input and output
+// stay bytes as they are. kUtf8 and kShiftJis: that encoding, terminal or not.
 enum class ConsoleEncoding { kAuto, kUtf8, kShiftJis };
 
 // The console of the real process: standard input and output, termios, signals, and the
-// UTF-8 conversion of a UTF-8 terminal.
+// UTF-8 conversion of a terminal driven in UTF-8.
 // Call once, at start-up, before any output.
 std::unique_ptr<Console> make_posix_console(ConsoleEncoding encoding = ConsoleEncoding::kAuto);
 

@@ -1,14 +1,14 @@
-// The console of the real process: standard output, buffered and (on a UTF-8 terminal)
-// converted; standard input through the key byte rules; the terminal and signals
+// The console of the real process: standard output, buffered and (on a terminal driven
+// in UTF-8) converted; standard input through the key byte rules; the terminal and signals
 // through terminal_posix.
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,15 +31,26 @@ constexpr int kProbeMillis = 200;   // longest wait for the terminal's answer
 constexpr size_t kWritePiece = 4096;  // most bytes one write hands over (a pipe takes this much
                                       // without blocking once poll says it takes any)
 
-// True when a locale name such as "ja_JP.UTF-8" or "en_US.utf8@euro" names UTF-8 as its
-// character set.
-bool names_utf8(const char* name) {
-  if (name == nullptr) return false;
+// True when a character set name is one of Shift-JIS (code page 932): SHIFT_JIS, SJIS,
+// CP932 or WINDOWS-31J, letter case and punctuation aside, as locale names write them
+// ("ja_JP.SJIS", "ja_JP.Shift_JIS", "ja_JP.sjis").
+bool names_shift_jis(std::string_view codeset) {
+  std::string plain;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  return plain == "SHIFTJIS" || plain == "SJIS" || plain == "CP932" || plain == "WINDOWS31J";
+}
+
+// The character set part of a locale name: "UTF-8" of "en_US.UTF-8@euro", "" for "C".
+std::string_view codeset_of_name(const char* name) {
+  if (name == nullptr) return {};
   const char* dot = std::strchr(name, '.');
-  if (dot == nullptr) return false;
-  std::string codeset(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
-  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+  if (dot == nullptr) return {};
+  std::string_view codeset(dot + 1);
+  return codeset.substr(0, codeset.find('@'));
 }
 
 // The locale the environment asks for, as setlocale reads it: LC_ALL, then LC_CTYPE,
@@ -52,22 +63,23 @@ const char* environment_locale() {
   return nullptr;
 }
 
-// True when the user's locale (LC_CTYPE from the environment) uses UTF-8. The program
-// itself keeps running in the "C" locale. A locale that is named but not installed still
-// tells the terminal's character set: a terminal set up for ja_JP.UTF-8 shows UTF-8
-// whether or not this machine has that locale.
-bool locale_is_utf8() {
+// True when the user's locale (LC_CTYPE from the environment) uses Shift-JIS. Every other
+// character set, the C or POSIX locale's included, counts as UTF-8, which nearly every
+// terminal today decodes. The program itself keeps running in the "C" locale. A locale
+// that is named but not installed still tells the terminal's character set: a terminal
+// set up for ja_JP.SJIS shows Shift-JIS whether or not this machine has that locale.
+bool locale_is_shift_jis() {
   const char* current = setlocale(LC_CTYPE, nullptr);
   const std::string before = current ? current : "C";
-  bool utf8 = false;
+  bool shift_jis = false;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+    shift_jis = codeset != nullptr && names_shift_jis(codeset);
   } else {
-    utf8 = names_utf8(environment_locale());
+    shift_jis = names_shift_jis(codeset_of_name(environment_locale()));
   }
   setlocale(LC_CTYPE, before.c_str());
-  return utf8;
+  return shift_jis;
 }
 
 // A terminal that answers no queries: the width probe would only wait out its time.
@@ -143,11 +155,11 @@ class PosixConsole : public Console {
         output_tty_(isatty(1) == 1),
         // The locale matters only for a terminal left to it; otherwise it is not looked up
         // (which reads the locale files).
-        utf8_locale_(encoding == ConsoleEncoding::kAuto && (input_tty_ || output_tty_) &&
-                     locale_is_utf8()),
-        utf8_keys_(encoding == ConsoleEncoding::kAuto ? input_tty_ && utf8_locale_
+        shift_jis_locale_(encoding == ConsoleEncoding::kAuto && (input_tty_ || output_tty_) &&
+                          locale_is_shift_jis()),
+        utf8_keys_(encoding == ConsoleEncoding::kAuto ? input_tty_ && !shift_jis_locale_
                                                       : encoding == ConsoleEncoding::kUtf8),
-        utf8_screen_(encoding == ConsoleEncoding::kAuto ? output_tty_ && utf8_locale_
+        utf8_screen_(encoding == ConsoleEncoding::kAuto ? output_tty_ && !shift_jis_locale_
                                                         : encoding == ConsoleEncoding::kUtf8),
         decoder_(utf8_keys_, -1) {
     terminal::install_signal_handlers();
@@ -286,7 +298,7 @@ class PosixConsole : public Console {
 
   bool input_tty_;
   bool output_tty_;
-  bool utf8_locale_;
+  bool shift_jis_locale_;
   bool utf8_keys_;    // typed UTF-8 is turned into Shift-JIS
   bool utf8_screen_;  // output is turned into UTF-8
   KeyDecoder decoder_;

@@ -14,7 +14,7 @@ from test_terminal import (MAIN_PROMPT, PROBE, QUIT_PROMPT, UTF8_ENV, Terminal, 
 INVALID = '無効なパラメータが指定されました.\n'
 USAGE = (b'usage: veldor [-Pdatadir] [--encoding=utf-8|shift-jis] [capture-file]  '
          b'(veldor --help)\n')
-C_ENV = dict(UTF8_ENV, LANG='C', LC_ALL='C')
+SJIS_ENV = dict(UTF8_ENV, LANG='qq_QQ.SJIS', LC_ALL='qq_QQ.SJIS')  # named, not installed
 
 
 def serials(stdout):
@@ -106,8 +106,8 @@ class EncodingOnATerminalTest(VeldorTest):
         finally:
             term.close()
 
-    def test_utf8_on_a_terminal_of_another_locale(self):
-        term = Terminal(self.data.path, extra_args=['--encoding=utf-8'], env=C_ENV)
+    def test_utf8_on_a_terminal_of_a_shift_jis_locale(self):
+        term = Terminal(self.data.path, extra_args=['--encoding=utf-8'], env=SJIS_ENV)
         try:
             term.read_until(PROBE)
             term.send(b'\x1b[5;1R\x1b[5;3R')  # ■ shown two columns wide
@@ -119,8 +119,8 @@ class EncodingOnATerminalTest(VeldorTest):
         finally:
             term.close()
 
-        # Without the option such a terminal gets Shift-JIS, as before.
-        term = Terminal(self.data.path, env=C_ENV)
+        # Without the option such a terminal gets Shift-JIS.
+        term = Terminal(self.data.path, env=SJIS_ENV)
         try:
             out = term.read_until(sj('番号またはコマンド(M,H,Q)='))
             self.assertNotIn(PROBE, out)

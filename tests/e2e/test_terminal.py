@@ -255,6 +255,47 @@ class TerminalTest(VeldorTest):
             term.close()
 
 
+class LocaleTest(VeldorTest):
+    """The encoding a terminal gets without --encoding: Shift-JIS only where the locale names
+    Shift-JIS, UTF-8 for every other locale, the C and POSIX locales included, screen and keys
+    alike."""
+
+    def test_the_locale_chooses_the_encoding_of_screen_and_keys(self):
+        cases = [  # the environment's locale (no machine has qq_QQ), the terminal's encoding
+            ({'LANG': 'C'}, 'utf-8'),
+            ({'LC_ALL': 'POSIX', 'LANG': 'qq_QQ.SJIS'}, 'utf-8'),  # LC_ALL comes first
+            ({}, 'utf-8'),  # no locale at all: the C locale
+            ({'LANG': 'C.UTF-8'}, 'utf-8'),
+            ({'LANG': 'qq_QQ.UTF-8'}, 'utf-8'),  # named but not installed
+            ({'LC_CTYPE': 'qq_QQ.utf8', 'LANG': 'C'}, 'utf-8'),
+            ({'LC_ALL': 'qq_QQ.UTF-8@euro', 'LANG': 'C'}, 'utf-8'),
+            ({'LANG': 'qq_QQ.eucJP'}, 'utf-8'),  # neither: UTF-8 as well
+            ({'LANG': 'qq_QQ.SJIS'}, 'cp932'),
+            ({'LC_CTYPE': 'qq_QQ.Shift_JIS', 'LANG': 'C.UTF-8'}, 'cp932'),
+            ({'LANG': 'qq_QQ.CP932'}, 'cp932'),
+            ({'LC_ALL': 'qq_QQ.WINDOWS-31J@x'}, 'cp932'),
+        ]
+        write_books(self.data)
+        for locale, encoding in cases:
+            with self.subTest(locale=locale):
+                env = {'PATH': UTF8_ENV['PATH'], 'TERM': 'xterm'}
+                env.update(locale)
+                term = Terminal(self.data.path, env=env)
+                try:
+                    out = term.read_until('番号またはコマンド(M,H,Q)='.encode(encoding))
+                    self.assertIn('データベース名を選んで下さい'.encode(encoding), out)
+                    self.assertEqual(PROBE in out, encoding == 'utf-8')
+                    term.send('３\r'.encode(encoding))  # typed in the same encoding
+                    out = term.read_until('書籍データベース メニュー'.encode(encoding))
+                    self.assertIn('=３'.encode(encoding), out)  # and echoed in it
+                    term.send(b'Q\rY\r')
+                    term.read_until('よろしいですか (Y,N)='.encode(encoding))
+                    self.assertEqual(term.wait(), 0)
+                    self.assertEqual(termios.tcgetattr(term.slave), term.before)
+                finally:
+                    term.close()
+
+
 class JobControlTest(VeldorTest):
     """Stop, continue and the background, with a job-control shell in between."""
 

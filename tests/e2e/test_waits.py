@@ -3,7 +3,7 @@ terminal (^S) does not take, on the directory lock of another program's index bu
 on the lock of another program's memo save. Each wait ends on the signal with status
 128 + signal, the terminal given back and the capture file written out; a lock that is let
 go is taken and the work goes on. And the terminal's own kind: no width probe on a dumb
-terminal, UTF-8 on a terminal whose locale is named but not installed."""
+terminal."""
 import fcntl
 import os
 import signal
@@ -200,27 +200,6 @@ class TerminalKindTest(VeldorTest):
         out = self.session(TERM='dumb')
         self.assertNotIn(b'\x1b[6n', out)
         self.assertIn('■ ■ ■ ■ '.encode('utf-8'), out)  # taken as narrow: padded
-
-    def test_named_but_missing_utf8_locale_still_means_utf8(self):
-        cases = [  # the environment's locale (no machine has qq_QQ), the screen's encoding
-            ({'LANG': 'qq_QQ.UTF-8'}, 'utf-8'),
-            ({'LC_CTYPE': 'qq_QQ.utf8', 'LANG': 'C'}, 'utf-8'),
-            ({'LC_ALL': 'qq_QQ.UTF-8@euro', 'LANG': 'C'}, 'utf-8'),
-            ({'LANG': 'qq_QQ.SJIS'}, 'cp932'),  # named, but not UTF-8: as before
-        ]
-        for locale, encoding in cases:
-            with self.subTest(locale=locale):
-                env = {'PATH': UTF8_ENV['PATH'], 'TERM': 'xterm'}
-                env.update(locale)
-                term = Terminal(self.data.path, env=env)
-                try:
-                    prompt = '番号またはコマンド(M,H,Q)='
-                    out = term.read_until(prompt.encode(encoding))
-                    self.assertIn('データベース名を選んで下さい'.encode(encoding), out)
-                    term.send(b'Q\rY\r')
-                    self.assertEqual(term.wait(), 0)
-                finally:
-                    term.close()
 
 
 if __name__ == '__main__':
