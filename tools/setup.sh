@@ -25,6 +25,7 @@ test              file     /usr/include/benchmark/benchmark.h  libbenchmark-dev
 test              command  groff                               groff-base
 test              command  man                                 man-db
 test              command  strace                              strace
+test              command  tmux                                tmux
 bench             command  hyperfine                           hyperfine
 bench             command  rg                                  ripgrep
 bench             command  sqlite3                             sqlite3

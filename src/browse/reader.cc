@@ -128,8 +128,11 @@ bool record_end(const char* line, size_t got) {
   return got == 0 || (line[0] == '-' && line[1] == '-');
 }
 
+// On a terminal the prompt begins a row of its own, so that its erase (the row above the
+// answer's line end) blanks the prompt and never the piece of a long line before it.
 Command reader_prompt(Session& s) {
   for (;;) {
+    start_row(s);
     put_screen(s, t::kReaderPrompt);
     const uint8_t answer = prompt_command(s, "MSFNRBCWHQmsfnrbcwhq", 0, ReturnMeans::kNext);
     put_screen(s, t::kReaderErase);

@@ -20,6 +20,11 @@ class Console {
   // be split across calls. Output is on the screen before the next read_key returns.
   virtual void write(std::string_view sjis) = 0;
 
+  // On a terminal whose cursor is not at the start of a row (the last byte shown was
+  // neither LF nor CR), writes a line end, converted like any output; elsewhere (a pipe,
+  // a test) nothing. What is written next then begins a row of its own.
+  virtual void start_row() {}
+
   // Reads one key byte after the byte rules (DEL and VERASE as 0x08, LF as 0x0D, CR LF as
   // one 0x0D, cursor and function key sequences dropped, UTF-8 turned into Shift-JIS).
   virtual int read_key() = 0;
@@ -28,7 +33,9 @@ class Console {
   // and not been acted on, or 0. The shell checks it and ends the program.
   virtual int pending_signal() = 0;
 
-  // Gives the terminal back as it was at start. Safe to call more than once.
+  // Gives the terminal back as it was at start, the cursor at the start of a row
+  // (start_row), so a shell's prompt never shares the program's last row. Safe to call
+  // more than once.
   virtual void restore() = 0;
 
   // Ends the process with the status. The caller has restored the terminal and closed

@@ -178,6 +178,8 @@ class PosixConsole : public Console {
   ~PosixConsole() override { restore(); }
 
   void write(std::string_view sjis) override {
+    if (sjis.empty()) return;
+    at_row_start_ = sjis.back() == '\n' || sjis.back() == '\r';
     if (output_) {
       output_->convert(sjis, buffer_);
     } else {
@@ -185,7 +187,7 @@ class PosixConsole : public Console {
     }
     // On a terminal a line ending in CR is a progress line that the next one overwrites:
     // it is shown at once, so a long search shows how far it has come.
-    const bool progress = output_tty_ && !sjis.empty() && sjis.back() == '\r';
+    const bool progress = output_tty_ && sjis.back() == '\r';
     if (buffer_.size() >= kFlushAt || progress) flush();
   }
 
@@ -213,7 +215,12 @@ class PosixConsole : public Console {
 
   int pending_signal() override { return terminal::pending_signal(); }
 
+  void start_row() override {
+    if (output_tty_ && !at_row_start_) write("\n");
+  }
+
   void restore() override {
+    start_row();
     flush();
     terminal::leave_raw_mode();
   }
@@ -308,6 +315,7 @@ class PosixConsole : public Console {
   size_t next_key_ = 0;
   std::string read_ahead_;            // raw input read during the probe
   bool at_end_ = false;
+  bool at_row_start_ = true;          // the last byte written was LF or CR (or none yet)
 };
 
 }  // namespace

@@ -50,6 +50,11 @@ void put_screen(Session& s, std::string_view text) {
   end_if_signalled(s);
 }
 
+void start_row(Session& s) {
+  s.console.start_row();
+  end_if_signalled(s);
+}
+
 namespace {
 
 bool is_control_byte(unsigned char c) {

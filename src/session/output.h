@@ -23,6 +23,11 @@ void put_text(Session& s, std::string_view text);
 // Screen only.
 void put_screen(Session& s, std::string_view text);
 
+// Screen only: on a terminal whose cursor is not at the start of a row, a line end, so
+// that what follows begins a row of its own. Piped output and the capture file get
+// nothing.
+void start_row(Session& s);
+
 // Text read from a file (record lines, memos) through put_text. Control bytes (0x00 to
 // 0x1F other than HT, LF and CR, and 0x7F) are shown and captured as "?", so a file can
 // never send the terminal a sequence of its own. No such byte is part of a double-byte

@@ -14,7 +14,7 @@ from harness import SOURCE_DIR
 SETUP = os.path.join(SOURCE_DIR, 'tools', 'setup.sh')
 BASH = shutil.which('bash')
 # Commands the script looks for; each case leaves some of them out of its PATH.
-PRESENT = ['id', 'env', 'c++', 'cmake', 'python3', 'groff', 'man', 'strace', 'apt-get']
+PRESENT = ['id', 'env', 'c++', 'cmake', 'python3', 'groff', 'man', 'strace', 'tmux', 'apt-get']
 NOBODY = 65534
 # The system's own directories first: nobody may not reach a home directory's tools.
 SYSTEM_PATH = '/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin'
@@ -64,7 +64,7 @@ class Setup(unittest.TestCase):
                               env={'PATH': bin_dir}, preexec_fn=unprivileged(), timeout=30)
 
     def test_profiles(self):
-        for name in ['c++', 'cmake', 'python3', 'groff', 'man', 'strace']:
+        for name in ['c++', 'cmake', 'python3', 'groff', 'man', 'strace', 'tmux']:
             if not shutil.which(name):
                 self.skipTest('%s is not installed here' % name)
         cases = [
