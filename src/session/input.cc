@@ -80,6 +80,10 @@ void read_line(Session& s, char* buffer) {
       return;
     }
     unsigned char c = static_cast<unsigned char>(key);
+    // Any other control byte (a lone ESC among them) is no part of a line: neither stored
+    // nor echoed, so no typed byte reaches the terminal as a command when a screen shows
+    // the answer again, nor the capture file.
+    if (c < 0x20) continue;
     ByteKind kind = kind_after(length > 0 ? kinds[length - 1] : ByteKind::kSingle, c);
     if (kind == ByteKind::kFirst && length == kMaxLine - 1) {
       // The character would not fit whole: refuse it, its second byte included. A key

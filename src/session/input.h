@@ -35,7 +35,7 @@ int read_key(Session& s);
 void wait_for_key(Session& s);
 
 // Edits the line in buffer (at least 59 bytes, may hold text) with echo and Backspace,
-// until Return or the 58th byte.
+// until Return or the 58th byte. Other control bytes (0x00 to 0x1F) are ignored.
 void read_line(Session& s, char* buffer);
 
 // Reads and classifies one answer. Returns the command letter (upper case), or 0 for an

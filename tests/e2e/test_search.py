@@ -187,6 +187,20 @@ class SearchTest(VeldorTest):
         r = self.form_run('movies', 'F\r')
         self.assertContainsBytes(r.stdout, FORM_PROMPT + 'F\n\n\n\x1b[2J+---- 映画データベース')
 
+    def test_typed_control_bytes_reach_neither_the_screen_nor_the_capture(self):
+        # ESC c (what Alt-c sends on many terminals) would reset the terminal each time the
+        # form shows the criterion again: it and every other control byte are ignored as
+        # they are typed, and the rest of the answer stays.
+        self.fill('movies')
+        r = self.form_run('movies', '1\rRE\x1bc\x07\x00\t0\x1b\r\r')
+        self.assertContainsBytes(r.stdout, '映画名を入力して下さい.\n\n映画名 =REc0\n')
+        self.assertContainsBytes(r.stdout, movie_form({1: 'REc0'}))
+        self.assertEqual(serials(r.stdout), ['0000'])  # the criterion REC0, case folded
+        for control in [b'\x1bc', b'\x07', b'\x00', b'\t']:
+            self.assertNotIn(control, r.stdout)
+            self.assertNotIn(control, r.capture)
+        self.assertNotIn(b'\x1b', r.capture)
+
     def test_movie_hits_in_year_order(self):
         years = {0: '1990', 1: '1985', 2: '', 3: '1985', 4: '1990年', 5: '0999', 6: '1970'}
         src = ''.join(record('movies', {0: ('HIT%d' % i) if i != 6 else 'OTHER', 6: y})
