@@ -64,7 +64,7 @@ class Files {
   // Creates a new file exclusively, 0666 less the umask (fails with EEXIST when any entry
   // of that name exists, a dangling link included).
   virtual Handle create_exclusive(const std::string& path) = 0;
-  // Opens a directory, for its lock and nothing else.
+  // Opens a directory for reading: for its lock, or to learn that it can be read.
   virtual Handle open_directory(const std::string& path) = 0;
 
   // The regular file that resolve names, when regular_exists holds, opened for reading,

@@ -83,6 +83,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       }
     } else if (arg.size() >= 2 && (arg[1] == 'P' || arg[1] == 'p')) {
       line.data_dir = arg.substr(2);
+      line.data_dir_shown = line.data_dir.empty() ? "/" : line.data_dir;
       if (line.data_dir.empty() || line.data_dir.back() != '/') line.data_dir.push_back('/');
     } else {
       line.action = CommandAction::kInvalid;

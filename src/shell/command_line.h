@@ -15,6 +15,8 @@ struct CommandLine {
   CommandAction action = CommandAction::kRun;
   ConsoleEncoding encoding = ConsoleEncoding::kAuto;
   std::string data_dir;      // empty, or ending in "/"
+  std::string data_dir_shown = ".";  // the data directory as messages name it: as typed
+                                     // behind the last -P ("/" for -P alone), else "."
   std::string capture_name;  // the first argument that is no option; empty: no capture
 };
 

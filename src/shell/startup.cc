@@ -9,18 +9,17 @@
 #include "session/output.h"
 #include "session/quit.h"
 #include "session/session.h"
-#include "shell/command_line.h"
 #include "shell/startup_texts.h"
 #include "store/catalogue.h"
 #include "store/index_names.h"
 
 namespace veldor {
 
-bool parse_arguments(Session& s, const std::vector<std::string>& args) {
-  const CommandLine line = parse_command_line(args);
+CommandLine parse_arguments(Session& s, const std::vector<std::string>& args) {
+  CommandLine line = parse_command_line(args);
   s.data_dir = line.data_dir;
   s.capture_name = line.capture_name;
-  return line.action != CommandAction::kInvalid;
+  return line;
 }
 
 namespace {
@@ -81,10 +80,19 @@ void check_old_music(Session& s) {
 }  // namespace
 
 void run_program(Session& s, const std::vector<std::string>& args) {
-  if (!parse_arguments(s, args)) {
+  const CommandLine line = parse_arguments(s, args);
+  if (line.action == CommandAction::kInvalid) {
     put_screen(s, texts::kInvalidParameter);
     end_program(s, 1);
   }
+  // A directory that cannot be read would show every database empty, as if it held no
+  // data; an empty directory is no error.
+  const Handle dir = s.files.open_directory(s.data_dir);
+  if (dir == kNoHandle) {
+    put_screen(s, format(texts::kDataDirCannotOpen, line.data_dir_shown.c_str()));
+    end_program(s, 1);
+  }
+  s.files.close(dir);
   scan_databases(s.files, s.data_dir, s.record_count);
   s.largest_count = *std::max_element(s.record_count + 1, s.record_count + kDatabaseCount + 1);
   if (!s.hits.allocate(s.largest_count)) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_line.h"
+
 namespace veldor {
 
 class Console;
@@ -12,8 +14,8 @@ class Files;
 struct Session;
 
 // Reads the arguments (program name excluded) into the session's data directory and
-// capture name (parse_command_line). Returns false for an invalid option.
-[[nodiscard]] bool parse_arguments(Session& s, const std::vector<std::string>& args);
+// capture name, and returns the whole command line (parse_command_line).
+[[nodiscard]] CommandLine parse_arguments(Session& s, const std::vector<std::string>& args);
 
 // Runs the whole program; returns only through end_program (or a test console's throw).
 void run_program(Session& s, const std::vector<std::string>& args);

@@ -59,6 +59,30 @@ class StartupTest(VeldorTest):
         self.assertEqual(result.status, 1)
         self.assertBytes(result.stdout, 'ファイル (%s) が開けません.\n' % name)
 
+    def test_a_data_directory_that_cannot_be_read_ends_start_up(self):
+        capture = self.work + 'capture.txt'
+        a_file = self.work + 'file'
+        open(a_file, 'wb').close()
+        locked = self.work + 'locked'
+        os.mkdir(locked, 0)
+        cases = [  # the data directory argument, the directory as the message names it
+            ('-P' + self.work + 'nosuchdir', self.work + 'nosuchdir'),
+            ('-Pnosuchdir/', 'nosuchdir/'),  # as typed, relative to the current directory
+            ('-P' + a_file, a_file),         # not a directory
+        ]
+        if os.geteuid() != 0:  # root reads any directory
+            cases.append(('-P' + locked, locked))
+        for arg, shown in cases:
+            with self.subTest(arg=arg):
+                result = self.start([arg, capture])
+                self.assertEqual(result.status, 1)
+                self.assertBytes(result.stdout, 'ディレクトリ(%s) が開けません.\n' % shown)
+                self.assertEqual(sorted(os.listdir(self.work)), ['file', 'locked'])
+        # An empty directory is no error: every database counts 0.
+        result = self.start(['-P' + self.data.path, capture])
+        self.assertEqual(result.status, 0)
+        self.assertBytes(result.stdout, on_screen(menu() + QUIT_AT_MENU))
+
     def test_data_directory_forms_and_the_first_capture_name(self):
         self.data.write('COOK0000.VLD', b'')
         first, second = self.work + 'first.txt', self.work + 'second.txt'

@@ -20,25 +20,28 @@ TEST_F(StartupTest, ArgumentsGiveDataDirectoryAndCaptureName) {
     std::vector<std::string> args;
     bool ok;
     const char* data_dir;
+    const char* shown;  // the directory as messages name it
     const char* capture;
   };
   const Case cases[] = {
-      {{}, true, "", ""},
-      {{"-Pdata"}, true, "data/", ""},
-      {{"-pdata/"}, true, "data/", ""},
-      {{"-P"}, true, "/", ""},
-      {{"-PC:"}, true, "C:/", ""},  // ":" means nothing special
-      {{"-Pone", "-Ptwo/"}, true, "two/", ""},
-      {{"out.txt", "-Pd", "second.txt"}, true, "d/", "out.txt"},
-      {{"-X"}, false, "", ""},
-      {{"-"}, false, "", ""},
-      {{"out.txt", "-x", "-Pd"}, false, "", "out.txt"},
+      {{}, true, "", ".", ""},
+      {{"-Pdata"}, true, "data/", "data", ""},
+      {{"-pdata/"}, true, "data/", "data/", ""},
+      {{"-P"}, true, "/", "/", ""},
+      {{"-PC:"}, true, "C:/", "C:", ""},  // ":" means nothing special
+      {{"-Pone", "-Ptwo/"}, true, "two/", "two/", ""},
+      {{"out.txt", "-Pd", "second.txt"}, true, "d/", "d", "out.txt"},
+      {{"-X"}, false, "", ".", ""},
+      {{"-"}, false, "", ".", ""},
+      {{"out.txt", "-x", "-Pd"}, false, "", ".", "out.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " ...");
-    EXPECT_EQ(parse_arguments(s(), c.args), c.ok);
+    const CommandLine line = parse_arguments(s(), c.args);
+    EXPECT_EQ(line.action != CommandAction::kInvalid, c.ok);
     if (c.ok) {
       EXPECT_EQ(s().data_dir, c.data_dir);
+      EXPECT_EQ(line.data_dir_shown, c.shown);
     }
     EXPECT_EQ(s().capture_name, c.capture);
   }
@@ -78,7 +81,7 @@ TEST(CommandLine, LongOptions) {
 TEST_F(StartupTest, LongNamesAreKeptWhole) {
   const std::string dir(300, 'd');
   const std::string name(300, 'n');
-  ASSERT_TRUE(parse_arguments(s(), {"-P" + dir, name}));
+  ASSERT_EQ(parse_arguments(s(), {"-P" + dir, name}).action, CommandAction::kRun);
   EXPECT_EQ(s().data_dir, dir + "/");
   EXPECT_EQ(s().capture_name, name);
 }
@@ -110,6 +113,12 @@ TEST_F(StartupTest, StartupErrorsEndWithStatusOneAndRestoreTheTerminal) {
        "ファイル (" + dir_.path() + "dangling) はすでに存在します.\n別のファイル名を指定して下さい.\n"},
       {{dir_.path() + "missing/capture.txt"},
        "ファイル (" + dir_.path() + "missing/capture.txt) が開けません.\n"},
+      // A data directory that cannot be read, named as typed, before the capture file.
+      {{"-P" + dir_.path() + "missing", dir_.path() + "new.txt"},
+       "ディレクトリ(" + dir_.path() + "missing) が開けません.\n"},
+      {{"-P" + dir_.path() + "taken.txt/", dir_.path() + "taken.txt"},
+       "ディレクトリ(" + dir_.path() + "taken.txt/) が開けません.\n"},
+      {{"-P" + dir_.path() + "missing", "-x"}, "無効なパラメータが指定されました.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
