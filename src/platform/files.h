@@ -54,6 +54,9 @@ class Files {
   // True when both paths name the same directory (both exist and are one directory).
   virtual bool same_directory(const std::string& a, const std::string& b) = 0;
 
+  // True when the path names a directory (a symbolic link to one included).
+  bool is_directory(const std::string& path) { return same_directory(path, path); }
+
   // Opens fail with kNoHandle and errno set. No open ever blocks: a FIFO, a device or a
   // socket is opened without waiting and then refused (ENXIO), as it is no file.
   // Opens a regular file for reading; a symbolic link to one is followed.

@@ -50,6 +50,9 @@ const char kHelpText[] =
 
 namespace {
 
+const char kEncoding[] = "--encoding=";
+constexpr size_t kEncodingLength = sizeof kEncoding - 1;
+
 // The value of --encoding=VALUE, letter case aside.
 bool parse_encoding(const std::string& value, ConsoleEncoding* encoding) {
   if (strcasecmp(value.c_str(), "utf-8") == 0) {
@@ -65,8 +68,12 @@ bool parse_encoding(const std::string& value, ConsoleEncoding* encoding) {
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
-  static const std::string kEncoding = "--encoding=";
   CommandLine line;
+  const auto invalid = [&line](const std::string& arg) {
+    line.action = CommandAction::kInvalid;
+    line.invalid_option = arg;
+    return line;
+  };
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') {
       if (line.capture_name.empty()) line.capture_name = arg;
@@ -76,21 +83,30 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     } else if (arg == "--version") {
       line.action = CommandAction::kVersion;
       return line;
-    } else if (arg.compare(0, kEncoding.size(), kEncoding) == 0) {
-      if (!parse_encoding(arg.substr(kEncoding.size()), &line.encoding)) {
-        line.action = CommandAction::kInvalid;
-        return line;
-      }
+    } else if (arg.compare(0, kEncodingLength, kEncoding) == 0) {
+      if (!parse_encoding(arg.substr(kEncodingLength), &line.encoding)) return invalid(arg);
     } else if (arg.size() >= 2 && (arg[1] == 'P' || arg[1] == 'p')) {
       line.data_dir = arg.substr(2);
       line.data_dir_shown = line.data_dir.empty() ? "/" : line.data_dir;
       if (line.data_dir.empty() || line.data_dir.back() != '/') line.data_dir.push_back('/');
     } else {
-      line.action = CommandAction::kInvalid;
-      return line;
+      return invalid(arg);
     }
   }
   return line;
+}
+
+std::string invalid_option_message(const CommandLine& line) {
+  const std::string& arg = line.invalid_option;
+  if (arg.compare(0, kEncodingLength, kEncoding) == 0) {
+    return "veldor: unknown encoding in " + arg + " (utf-8 or shift-jis)\n";
+  }
+  return "veldor: unknown option " + arg + "\n";
+}
+
+std::string capture_directory_message(const std::string& name) {
+  return "veldor: " + name + " is a directory; the data directory is given joined to -P, as -P" +
+         name + "\n";
 }
 
 }  // namespace veldor

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   try {
     std::vector<std::string> args(argv + 1, argv + argc);
     // --help and --version are answered before the console takes the terminal; after an
-    // invalid option start-up shows its message on the screen, the usage goes to stderr.
+    // invalid option start-up shows its message on the screen, what is wrong and the usage
+    // go to stderr.
     const veldor::CommandLine line = veldor::parse_command_line(args);
     if (line.action == veldor::CommandAction::kHelp) {
       return std::fputs(veldor::kHelpText, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
     if (line.action == veldor::CommandAction::kVersion) {
       return std::fputs(veldor::kVersionText, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     }
-    if (line.action == veldor::CommandAction::kInvalid) std::fputs(veldor::kUsageLine, stderr);
+    if (line.action == veldor::CommandAction::kInvalid) {
+      std::fputs(veldor::invalid_option_message(line).c_str(), stderr);
+      std::fputs(veldor::kUsageLine, stderr);
+    }
 
     console = veldor::make_posix_console(line.encoding);
     files = veldor::make_posix_files();

@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/name_match.h"
 #include "session/input.h"
@@ -53,6 +54,10 @@ bool names_own_file(Session& s) {
 void open_capture(Session& s) {
   // Any entry counts, a dangling link included: nothing is ever written through one.
   if (s.files.entry_exists(s.capture_name) || names_own_file(s)) {
+    // A directory here is most likely the data directory, written apart from its -P.
+    if (s.files.is_directory(s.capture_name)) {
+      std::fputs(capture_directory_message(s.capture_name).c_str(), stderr);
+    }
     put_screen(s, format(texts::kCaptureExists, s.capture_name.c_str()));
     put_screen(s, texts::kCaptureChooseOther);
     end_program(s, 1);

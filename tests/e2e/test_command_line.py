@@ -38,14 +38,43 @@ class CommandLineTest(VeldorTest):
             self.assertIn(part, text)
         self.assertLessEqual(max(len(line) for line in text.splitlines()), 80)
 
-    def test_invalid_options_keep_the_screen_message_and_add_a_usage_line(self):
-        for args in [['-X'], ['--encoding=latin1'], ['--encoding'], ['--helpme'],
-                     ['-X', '--help']]:
+    def test_invalid_options_keep_the_screen_message_and_say_what_is_wrong(self):
+        cases = [  # the arguments, what standard error says before the usage line
+            (['--bogus'], b'veldor: unknown option --bogus\n'),
+            (['-X'], b'veldor: unknown option -X\n'),
+            (['-'], b'veldor: unknown option -\n'),
+            (['--encoding=latin1'],
+             b'veldor: unknown encoding in --encoding=latin1 (utf-8 or shift-jis)\n'),
+            (['--encoding'], b'veldor: unknown option --encoding\n'),
+            (['--helpme'], b'veldor: unknown option --helpme\n'),
+            (['-X', '--help'], b'veldor: unknown option -X\n'),
+            (['-P' + self.data.path, 'capture.txt', '-q', '-Y'], b'veldor: unknown option -q\n'),
+        ]
+        for args, says in cases:
             with self.subTest(args=args):
                 r = run('', self.data.path, args=args)
                 self.assertEqual(r.status, 1)
                 self.assertBytes(r.stdout, INVALID)
-                self.assertEqual(r.stderr, USAGE)
+                self.assertEqual(r.stderr, says + USAGE)
+
+    def test_a_capture_name_that_is_a_directory_gets_a_hint(self):
+        # "-P sample" is -P alone (the root directory) and a capture file named sample.
+        os.mkdir(self.data.path + 'sample')
+        open(self.data.path + 'taken', 'wb').close()
+        cases = [  # the arguments, what standard error says
+            (['-P', 'sample'], b'veldor: sample is a directory; the data directory is given '
+                               b'joined to -P, as -Psample\n'),
+            (['sample/'], b'veldor: sample/ is a directory; the data directory is given '
+                          b'joined to -P, as -Psample/\n'),
+            (['-P', 'taken'], b''),  # a file that exists: no hint
+        ]
+        for args, says in cases:
+            with self.subTest(args=args):
+                r = run('', self.data.path, args=args, cwd=self.data.path)
+                self.assertEqual(r.status, 1)
+                self.assertBytes(r.stdout, 'ファイル (%s) はすでに存在します.\n'
+                                 '別のファイル名を指定して下さい.\n' % args[-1])
+                self.assertEqual(r.stderr, says)
 
     def test_piped_utf8_keys_find_what_shift_jis_keys_find(self):
         self.data.pack('cooking', '肉じゃが\n和\nID\n東京の味\n--\n茶碗蒸し\n和\nID\n京都の味\n--\n'

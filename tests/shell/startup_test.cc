@@ -78,6 +78,26 @@ TEST(CommandLine, LongOptions) {
   }
 }
 
+TEST(CommandLine, InvalidOptionMessageNamesTheArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "veldor: unknown option --bogus\n"},
+      {{"-Pd", "out.txt", "-x", "-y"}, "veldor: unknown option -x\n"},
+      {{"-"}, "veldor: unknown option -\n"},
+      {{"--encoding=utf8"}, "veldor: unknown encoding in --encoding=utf8 (utf-8 or shift-jis)\n"},
+      {{"--encoding"}, "veldor: unknown option --encoding\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const CommandLine line = parse_command_line(c.args);
+    ASSERT_EQ(line.action, CommandAction::kInvalid);
+    EXPECT_EQ(invalid_option_message(line), c.message);
+  }
+}
+
 TEST_F(StartupTest, LongNamesAreKeptWhole) {
   const std::string dir(300, 'd');
   const std::string name(300, 'n');
