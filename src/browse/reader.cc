@@ -196,8 +196,25 @@ void show_fields(Session& s, const ReaderLayout& layout, int slot) {
 
 void save_memo(Session& s) {
   const int file_number = s.memo.loaded - 1;
-  switch (save_memo_block(s.memo, s.files)) {
+  MemoSaveContext context{&s.data_dir, {}, {}};
+  if (s.data.open_number == file_number + 1 && s.data.identity) {
+    context.data_file = s.files.resolve(s.data_dir, data_file_name(s.database().prefix, file_number));
+    context.read_from = s.data.identity;
+  }
+  switch (save_memo_block(s.memo, s.files, context)) {
     case MemoSaveResult::kSaved:
+      return;
+    case MemoSaveResult::kReplaced:
+      // The data file was replaced (a repack) since the record was read: the slot shown
+      // may hold another record now. Said as for a full disk; then the record is read
+      // afresh, with the memos the file holds now, and shown again from its top.
+      end_if_signalled(s);
+      put_screen(s, t::kMemoDiskFull);
+      wait_for_key(s);
+      close_data_file(s);
+      load_memo_directory(s);
+      open_data_file(s, file_number);
+      load_memo_block(s, file_number);
       return;
     case MemoSaveResult::kNotOpened:
       // Nothing was written (a read-only file or directory, a link, no descriptor left, a

@@ -6,6 +6,7 @@
 
 #include "index/index_texts.h"
 #include "store/index_names.h"
+#include "store/repack_record.h"
 #include "search/record_window.h"
 #include "text/text.h"
 #include "text/characters.h"
@@ -160,8 +161,9 @@ IndexBuildResult build_field(Session& s, int field) {
 
 // Two programs building index files in one data directory take turns: each holds an
 // exclusive lock on the directory for its whole build, so that neither removes the other's
-// temporary file as a stray one, nor renames a half-written one into place. The wait for
-// the other program's build ends when a terminating signal arrives.
+// temporary file as a stray one, nor renames a half-written one into place. The data tool
+// holds the same lock exclusively while it repacks the directory, and a memo save holds it
+// shared. The wait for the other program ends when a terminating signal arrives.
 class DirectoryLock {
  public:
   explicit DirectoryLock(Session& s)
@@ -183,6 +185,9 @@ IndexBuildResult build_indexes(Session& s) {
   put_screen(s, "\n\n");
   const DirectoryLock lock(s);
   end_if_signalled(s);  // the wait for the lock was cut short
+  // An unfinished repack: the data files may be half old, half new, so no index of them
+  // is written until the data tool finishes it.
+  if (repack_unfinished(s.files, s.data_dir)) return IndexBuildResult::kWriteFailed;
   const int field_count = s.database().field_count;
   for (int field = 1; field < field_count && field <= kFormSlots; ++field) {
     if (!has_character(s.form.slots[field - 1], kSlotSize, texts::kIndexMarkChosen)) continue;

@@ -24,6 +24,17 @@ struct [[nodiscard]] IoResult {
   int error = 0;
 };
 
+// What tells one state of a file from another: the same device and inode, size and
+// modification time mean that the file was neither replaced nor written meanwhile.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t mtime_seconds = 0;
+  int64_t mtime_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A regular file looked up by name and opened for reading.
 struct OpenedFile {
   Handle handle = kNoHandle;  // kNoHandle: none of that name, or it could not be opened
@@ -39,6 +50,9 @@ class Files {
   // dir is a prefix such as "data/" or "" for the current directory.
   // The list stays valid until the next call on this Files.
   virtual const std::vector<std::string>& list_dir(const std::string& dir) = 0;
+  // As list_dir, read afresh, with the names beginning with "." among them; 0 or the
+  // errno of a directory that cannot be listed.
+  [[nodiscard]] virtual int list_all(const std::string& dir, std::vector<std::string>& names) = 0;
 
   // The path to use for file `name` in `dir`: an existing regular file whose name equals
   // `name` without regard to case (the exact name first, then the first in byte order),
@@ -87,12 +101,20 @@ class Files {
   // Appends at the handle's position (used for the capture file and index files).
   virtual IoResult write(Handle h, const void* buffer, size_t size) = 0;
   virtual off_t size(Handle h) = 0;  // -1 on error
+  // The open file's identity now, and that of the file a path names (links followed).
+  virtual std::optional<FileIdentity> identity(Handle h) = 0;
+  virtual std::optional<FileIdentity> identity_of(const std::string& path) = 0;
   virtual int links(Handle h) = 0;   // names the file has (0 once removed), -1 on error
   [[nodiscard]] virtual int truncate(Handle h, off_t size) = 0;  // 0 or errno
   [[nodiscard]] virtual int sync(Handle h) = 0;    // 0 or errno
   // flock; 0 or errno. Waits while another open file holds the lock, but gives up with
   // EINTR once a terminating signal has arrived.
   [[nodiscard]] virtual int lock_exclusive(Handle h) = 0;
+  // The same for a shared lock, which any number of open files hold together.
+  [[nodiscard]] virtual int lock_shared(Handle h) = 0;
+  // Tries the exclusive lock once: 0, EWOULDBLOCK while another open file holds it, or
+  // the errno.
+  [[nodiscard]] virtual int try_lock_exclusive(Handle h) = 0;
   [[nodiscard]] virtual int unlock(Handle h) = 0;
   virtual void close(Handle h) = 0;
 

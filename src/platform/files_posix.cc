@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/name_match.h"
@@ -81,6 +82,11 @@ void pause_millis(long millis) {
 
 std::string dir_or_dot(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
 
+FileIdentity identity_from(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+          st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 bool is_regular(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -110,6 +116,27 @@ class PosixFiles : public Files {
   // data files then serves the first look-ups too.
   const std::vector<std::string>& list_dir(const std::string& dir) override {
     return listing(dir).names;
+  }
+
+  int list_all(const std::string& dir, std::vector<std::string>& names) override {
+    names.clear();
+    const Handle fd = open_high(dir_or_dot(dir), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(d)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != ".." && is_regular(dir + entry->d_name)) names.emplace_back(name);
+      errno = 0;
+    }
+    const int error = errno;
+    closedir(d);
+    return error;
   }
 
   // `size` is the directory's size by stat: room for about as many names is reserved, so
@@ -220,6 +247,18 @@ class PosixFiles : public Files {
     return st.st_size;
   }
 
+  std::optional<FileIdentity> identity(Handle h) override {
+    struct stat st;
+    if (::fstat(h, &st) != 0) return std::nullopt;
+    return identity_from(st);
+  }
+
+  std::optional<FileIdentity> identity_of(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identity_from(st);
+  }
+
   int links(Handle h) override {
     struct stat st;
     if (::fstat(h, &st) != 0) return -1;
@@ -244,10 +283,21 @@ class PosixFiles : public Files {
   // stopped with ^Z: for ever), deaf to signals that arrive just before it. The lock is
   // tried instead, with pauses that grow from 1 to 50 ms, so a short wait costs little
   // and a terminating signal is acted on at once.
-  int lock_exclusive(Handle h) override {
-    long pause = 1;
+  int lock_exclusive(Handle h) override { return lock(h, LOCK_EX); }
+  int lock_shared(Handle h) override { return lock(h, LOCK_SH); }
+
+  int try_lock_exclusive(Handle h) override {
     for (;;) {
       if (::flock(h, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno == EWOULDBLOCK) return EWOULDBLOCK;
+      if (!retry_after(errno)) return errno;
+    }
+  }
+
+  int lock(Handle h, int kind) {
+    long pause = 1;
+    for (;;) {
+      if (::flock(h, kind | LOCK_NB) == 0) return 0;
       if (errno != EWOULDBLOCK && errno != EINTR) return errno;
       if (terminal::pending_signal() != 0) return EINTR;
       pause_millis(pause);

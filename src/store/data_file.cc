@@ -142,6 +142,7 @@ void open_data_file(DataFileState& d, const DatabaseFiles& db, int n) {
   d.open_number = static_cast<uint8_t>(n + 1);
   d.held = 0;
   d.size = -1;
+  d.identity.reset();
   for (int32_t& offset : d.offsets) offset = -1;
   if (db.prefix[0] == '\0') return;
 
@@ -149,6 +150,7 @@ void open_data_file(DataFileState& d, const DatabaseFiles& db, int n) {
   d.handle = f.handle;
   d.size = f.size;
   if (d.handle == kNoHandle) return;  // every record reads as empty
+  d.identity = files.identity(d.handle);
   d.stream.attach(&files, d.handle);
   const IoResult r =
       files.read_at(d.handle, d.buffer.get(), bytes_to_read(d.size, 0, kHeaderSize), 0);
@@ -164,6 +166,7 @@ void close_data_file(DataFileState& d, Files& files) {
   }
   d.open_number = 0;
   d.size = -1;
+  d.identity.reset();
 }
 
 void read_record_head(DataFileState& d, Files& files, int r) {

@@ -47,6 +47,9 @@ struct DataFileState {
       allocate_zeroed_or_throw<char>(kRecordBufferSize + 1 + kRecordBufferReach);
   size_t held = 0;  // bytes the last read delivered into buffer
   off_t size = -1;  // the open file's size when it was opened (-1: not open)
+  // The open file's identity when it was opened (none: no file was opened), so a memo
+  // save can tell that the data directory's file of that name is another one now.
+  std::optional<FileIdentity> identity;
 };
 
 // The files of one database in the data directory: where every data, memo and index file

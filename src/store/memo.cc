@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "store/data_file.h"
+#include "store/repack_record.h"
 
 
 namespace veldor {
@@ -44,22 +45,7 @@ void read_block(Files& files, Handle h, int number, char block[kMemoBlockSize]) 
   (void)files.read_at(h, block, kMemoBlockSize, block_offset(number));  // short: zeros stay
 }
 
-// An entry names a block only when the block starts inside the file; anything else is a
-// damaged entry, which a save replaces and never writes through.
-bool names_block(int entry, off_t file_size) {
-  return entry >= 0 && block_offset(entry) < file_size;
-}
-
-// The block number a new block gets: the largest of all 500 entries, plus 1. Entries that
-// name blocks at or past the end of the file count too, so a new block never takes a
-// number that another data file's entry already holds.
-int next_block_number(const int16_t directory[kMemoDirectoryEntries]) {
-  int largest = -1;
-  for (int i = 0; i < kMemoDirectoryEntries; ++i) {
-    if (directory[i] > largest) largest = directory[i];
-  }
-  return largest + 1;
-}
+bool names_block(int entry, off_t file_size) { return memo_entry_names_block(entry, file_size); }
 
 // Opens the memo file for a save: the existing file, or a new one created exclusively
 // (*created), never through a link or onto a FIFO or device. A file that appears between
@@ -79,10 +65,17 @@ Handle open_for_save(Files& files, const std::string& name, bool* created) {
   return kNoHandle;
 }
 
-// Opens the memo file for a save and takes its exclusive lock. A file that the program
-// holding the lock before removed (it had created the file, and its save failed) has no
-// name any more: it is let go and the name opened afresh. kNoHandle when the file cannot
-// be opened or locked.
+// True when `name` still names the open file h (the same device and inode).
+bool still_named(Files& files, Handle h, const std::string& name) {
+  const std::optional<FileIdentity> open = files.identity(h);
+  const std::optional<FileIdentity> named = files.identity_of(name);
+  return open && named && open->device == named->device && open->inode == named->inode;
+}
+
+// Opens the memo file for a save and takes its exclusive lock. A file that lost its name
+// while this save waited for the lock (removed, or replaced by another file of that name)
+// is let go and the name opened afresh. kNoHandle when the file cannot be opened or
+// locked.
 Handle open_locked(Files& files, const std::string& name, bool* created) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const Handle h = open_for_save(files, name, created);
@@ -91,24 +84,53 @@ Handle open_locked(Files& files, const std::string& name, bool* created) {
       files.close(h);
       return kNoHandle;
     }
-    if (files.links(h) != 0) return h;
+    if (still_named(files, h, name)) return h;
     (void)files.unlock(h);
     files.close(h);
   }
   return kNoHandle;
 }
 
-// Puts the memo file back as it was before a failed save: gone when the save created it,
-// else at its earlier length, so nothing of a half-written block stays behind the last
-// whole block.
-void undo_growth(Files& files, Handle h, const std::string& name, bool created,
-                 off_t earlier_size) {
-  if (created) {
-    (void)files.remove(name);
-  } else if (earlier_size >= 0 && files.size(h) > earlier_size &&
-             files.truncate(h, earlier_size) == 0) {
+// Puts the memo file back as it was before a failed save: at its earlier length (empty
+// when the save created it), so nothing of a half-written block stays behind the last
+// whole block. A file this save created stays, empty: another program may be waiting for
+// its lock already, and an empty memo file holds no memo.
+void undo_growth(Files& files, Handle h, off_t earlier_size) {
+  if (earlier_size >= 0 && files.size(h) > earlier_size && files.truncate(h, earlier_size) == 0) {
     (void)files.sync(h);
   }
+}
+
+// The data directory's lock, held shared for a save (see MemoSaveContext).
+class SharedDirectoryLock {
+ public:
+  SharedDirectoryLock(Files& files, const std::string* dir) : files_(files) {
+    if (dir == nullptr) {
+      locked_ = true;
+      return;
+    }
+    handle_ = files.open_directory(*dir);
+    locked_ = handle_ != kNoHandle && files.lock_shared(handle_) == 0;
+  }
+  ~SharedDirectoryLock() {
+    if (handle_ != kNoHandle) files_.close(handle_);  // closing releases the lock
+  }
+  SharedDirectoryLock(const SharedDirectoryLock&) = delete;
+  SharedDirectoryLock& operator=(const SharedDirectoryLock&) = delete;
+
+  bool locked() const { return locked_; }
+
+ private:
+  Files& files_;
+  Handle handle_ = kNoHandle;
+  bool locked_ = false;
+};
+
+// True when the record's data file is no longer the file it was read from.
+bool data_file_replaced(Files& files, const MemoSaveContext& context) {
+  if (!context.read_from) return false;
+  const std::optional<FileIdentity> now = files.identity_of(context.data_file);
+  return !now || *now != *context.read_from;
 }
 
 }  // namespace
@@ -152,6 +174,18 @@ void MemoState::put_edited(int slot, std::string_view edited) {
   char* at = entry(slot);
   std::memcpy(at, edited.data(), edited.size());
   at[edited.size()] = '\0';
+}
+
+int next_memo_block(const int16_t directory[kMemoDirectoryEntries]) {
+  int largest = -1;
+  for (int i = 0; i < kMemoDirectoryEntries; ++i) {
+    if (directory[i] > largest) largest = directory[i];
+  }
+  return largest + 1;
+}
+
+bool memo_entry_names_block(int entry, off_t file_size) {
+  return entry >= 0 && block_offset(entry) < file_size;
 }
 
 std::string memo_file_name(const char* prefix) { return std::string(prefix) + "MEMO.VLD"; }
@@ -203,7 +237,6 @@ struct BlockImage {
 struct LockedFile {
   Files& files;
   Handle handle;
-  const std::string& name;
   bool created;        // this save created the file
   off_t earlier_size;  // its size before the save
 };
@@ -217,7 +250,7 @@ struct LockedFile {
   image.number = directory[f];
   image.new_block = !names_block(image.number, file.files.size(file.handle));
   if (image.new_block) {
-    image.number = next_block_number(directory);
+    image.number = next_memo_block(directory);
     if (image.number > INT16_MAX) numbered = false;
     std::memset(image.fresh, 0, sizeof image.fresh);
   } else {
@@ -262,22 +295,35 @@ void undo_failed_save(const LockedFile& file, int16_t directory[kMemoDirectoryEn
     if (write_directory(file.files, file.handle, directory)) named = false;
   }
   if (file.created || !named) {
-    undo_growth(file.files, file.handle, file.name, file.created, file.earlier_size);
+    undo_growth(file.files, file.handle, file.earlier_size);
   }
 }
 
 }  // namespace
 
-MemoSaveResult save_memo_block(MemoState& memo, Files& files) {
+MemoSaveResult save_memo_block(MemoState& memo, Files& files, const MemoSaveContext& context) {
   if (memo.loaded == 0 || memo.name.empty()) return MemoSaveResult::kSaved;
   const int f = memo.loaded - 1;
+  const SharedDirectoryLock directory_lock(files, context.data_dir);
+  if (!directory_lock.locked() ||
+      (context.data_dir != nullptr && repack_unfinished(files, *context.data_dir))) {
+    memo.edited_slot = -1;
+    return MemoSaveResult::kNotOpened;
+  }
   bool created = false;
   const Handle h = open_locked(files, memo.name, &created);
   if (h == kNoHandle) {
     memo.edited_slot = -1;
     return MemoSaveResult::kNotOpened;
   }
-  const LockedFile file{files, h, memo.name, created, files.size(h)};
+  if (data_file_replaced(files, context)) {
+    // The slot shown may hold another record now: its memo is not written there.
+    (void)files.unlock(h);
+    files.close(h);
+    memo.edited_slot = -1;
+    return MemoSaveResult::kReplaced;
+  }
+  const LockedFile file{files, h, created, files.size(h)};
 
   int16_t directory[kMemoDirectoryEntries];
   read_directory(files, h, directory);  // bytes the file lacks read as -1

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,18 @@ enum class MemoSaveResult : uint8_t {
   kSaved,       // the edited entry is in the file (or there was no block to save)
   kNotOpened,   // the file could not be opened or locked: nothing was written
   kShortWrite,  // a write failed; the file holds what it held before (see save_memo_block)
+  kReplaced,    // the record's data file was replaced or changed since it was read:
+                // nothing was written, and the record shown is no longer the file's
+};
+
+// What a save checks besides the memo file. The data directory's lock is held shared for
+// the save (a repack and an index build hold it exclusively); nothing is written while the
+// directory holds an unfinished repack, nor when the data file `data_file` is no longer
+// the file `read_from` identifies (no check when the record was read from no file).
+struct MemoSaveContext {
+  const std::string* data_dir = nullptr;  // nullptr: no directory lock, no checks
+  std::string data_file;                  // path of the record's data file
+  std::optional<FileIdentity> read_from;  // that file's identity when the record was read
 };
 
 // Name of the memo file of a database: prefix + "MEMO.VLD" (no directory).
@@ -55,13 +68,22 @@ void load_memo_directory(MemoState& memo, Files& files, const std::string& name)
 // filled from the file when the directory names a block, every byte as stored. Damaged
 // directory entries give empty memos.
 void load_memo_block(MemoState& memo, Files& files, int file_number);
-// Writes the edited entry of the loaded block into the memo file, under an exclusive lock,
-// creating the file and assigning a block as needed (numbered one more than the largest
-// directory entry). After a short write a new block's directory entry is withdrawn and a
+// Writes the edited entry of the loaded block into the memo file, under an exclusive lock
+// (and the checks of `context`), creating the file and assigning a block as needed
+// (next_memo_block). After a short write a new block's directory entry is withdrawn and a
 // rewritten block gets its old bytes back (withdrawn only when that fails too); the typed
 // memo stays in memory until the block is loaded again. Afterwards no entry counts as
 // edited.
-[[nodiscard]] MemoSaveResult save_memo_block(MemoState& memo, Files& files);
+[[nodiscard]] MemoSaveResult save_memo_block(MemoState& memo, Files& files,
+                                             const MemoSaveContext& context = {});
+
+// The number a new block gets: one more than the largest of all 500 directory entries.
+// Entries that name blocks at or past the end of the file count too, so a new block never
+// takes a number that another data file's entry already holds.
+[[nodiscard]] int next_memo_block(const int16_t directory[kMemoDirectoryEntries]);
+// True when a directory entry names a block of a file of `file_size` bytes: the block
+// starts inside the file. Any other entry is damaged; a save replaces it with a new block.
+[[nodiscard]] bool memo_entry_names_block(int entry, off_t file_size);
 
 // Where block `block` of a memo file starts: behind the directory, one block after another.
 [[nodiscard]] constexpr off_t memo_block_offset(int block) {

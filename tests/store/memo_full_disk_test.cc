@@ -58,11 +58,12 @@ Memos read_back(const TempDir& dir) {
   return memos;
 }
 
-// The file is a whole directory and whole blocks (or not there at all), and every
-// directory entry that is set names a block lying whole inside it.
+// The file is a whole directory and whole blocks (or empty, or not there at all), and
+// every directory entry that is set names a block lying whole inside it.
 void expect_blocks_whole(const TempDir& dir) {
   if (!dir.exists("MOVIMEMO.VLD")) return;
   const std::string file = dir.read("MOVIMEMO.VLD");
+  if (file.empty()) return;
   ASSERT_GE(file.size(), kMemoDirectorySize) << "directory cut short";
   EXPECT_EQ((file.size() - kMemoDirectorySize) % kMemoBlockSize, 0u) << "ends inside a block";
   int16_t directory[kMemoDirectoryEntries];

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "browse/reader.h"
+#include "session/records.h"
 #include "session/session.h"
+#include "support/data_builder.h"
 #include "support/faulty_files.h"
 #include "support/scripted_console.h"
 #include "support/sjis.h"
@@ -300,7 +302,7 @@ TEST_F(MemoTest, LoadingTheLoadedBlockReadsNothing) {
 }
 
 // A short block write: the message and one key. A new block's entry is withdrawn and the
-// file goes back to its earlier length (a file this save created goes again); an existing
+// file goes back to its earlier length (a file this save created stays, empty); an existing
 // block gets its old bytes back and stays named, so the memos saved in it before are not
 // lost.
 TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
@@ -340,7 +342,7 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
     EXPECT_EQ(t.memo.directory[f], f == 0 ? c.want_entry : -1);
     EXPECT_EQ(std::string(t.memo.entry(1)), "typed");  // kept in memory
     if (!c.existing) {
-      EXPECT_FALSE(fresh.exists(kMemoFile));  // as before the save: no memo file
+      EXPECT_EQ(fresh.read(kMemoFile), "");  // no memo in it, and still there for others
       continue;
     }
     const std::string file = fresh.read(kMemoFile);
@@ -397,10 +399,9 @@ TEST_F(MemoTest, FailedRewriteThatCannotBePutBackWithdrawsTheEntry) {
   }
 }
 
-// Between this save's open and its lock, the file it opened loses its name (as when another
-// program had just created it and removed it again after its own save failed; here that
-// program's failing save runs as well): this save finds its open file without a name,
-// opens the name afresh, and its memo lands in the file there.
+// Between this save's open and its lock, the file it opened loses its name, and another
+// program's save creates a new file of that name and fails there: this save finds its open
+// file without its name, opens the name afresh, and its memo lands in the file there.
 TEST_F(MemoTest, SaveIntoAFileRemovedMeanwhileOpensTheNameAgain) {
   ScriptedConsole other_console("k");
   FaultyFiles other_files(*files);
@@ -445,6 +446,7 @@ TEST_F(MemoTest, UnwritableFileSaysSoAndShowsTheMemoOnDisk) {
       {"link to a file", "disk"},             // read through, never written through
       {"dangling link", ""},
       {"FIFO", ""},
+      {"unfinished repack", "disk"},  // the data tool's record of it is in the directory
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,6 +464,7 @@ TEST_F(MemoTest, UnwritableFileSaysSoAndShowsTheMemoOnDisk) {
     } else {
       fresh.write(kMemoFile, on_disk);
     }
+    if (name == "unfinished repack") fresh.write("REPACK.VLD", "");
     FaultyFiles faulty(*files);
     if (name == "opens for writing refused") faulty.fail_write_open("MEMO.VLD");
     if (name == "lock refused") faulty.fail_lock(ENOLCK);
@@ -486,6 +489,57 @@ TEST_F(MemoTest, UnwritableFileSaysSoAndShowsTheMemoOnDisk) {
     } else if (name != "FIFO") {
       EXPECT_EQ(fresh.read(kMemoFile), on_disk);
     }
+  }
+}
+
+// The record's data file is another file now than the one it was read from (a repack
+// renamed a new one into place, or it was written over): the save writes nothing, says so
+// as for a full disk, and the session reads the file afresh, with the memos the memo file
+// holds. A data file that is still the one read saves as usual.
+TEST_F(MemoTest, SaveIntoADataFileReplacedSinceTheRecordWasReadWritesNothing) {
+  struct Case {
+    const char* name;
+    bool saved;
+  };
+  const Case cases[] = {{"unchanged", true}, {"replaced", false}, {"written over", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    testing::pack_data_file(fresh, kMovies, 0, {"old\n"});
+    const std::string memos = directory_bytes({{0, 0}}) + block_with(0, "mine");
+    fresh.write(kMemoFile, memos);
+    ScriptedConsole con("k");
+    Session t(con, *files);
+    t.database_id = kMovies;
+    t.data_dir = fresh.path();
+    load_memo_directory(t);
+    open_data_file(t, 0);
+    load_memo_block(t, 0);
+    const std::string name = c.name;
+    const std::string path = fresh.path() + "MOVI0000.VLD";
+    if (name == "replaced") {
+      TempDir other;
+      testing::pack_data_file(other, kMovies, 0, {"new\n", "old\n"});
+      ASSERT_EQ(std::rename((other.path() + "MOVI0000.VLD").c_str(), path.c_str()), 0);
+    } else if (name == "written over") {
+      const std::string bytes = fresh.read("MOVI0000.VLD");
+      fresh.write("MOVI0000.VLD", bytes + "x");  // the same inode, another size
+    }
+    const std::optional<FileIdentity> now = files->identity_of(path);
+    std::strcpy(t.memo.entry(0), "typed");
+    t.memo.edited_slot = 0;
+    save_memo(t);
+
+    if (c.saved) {
+      EXPECT_EQ(con.screen, "");
+      EXPECT_EQ(fresh.read(kMemoFile), directory_bytes({{0, 0}}) + block_with(0, "typed"));
+      continue;
+    }
+    EXPECT_EQ(con.screen, testing::sj("\nディスクへ書き込めません.\n"));
+    EXPECT_EQ(fresh.read(kMemoFile), memos);
+    EXPECT_EQ(std::string(t.memo.entry(0)), "mine");  // read again from the file
+    EXPECT_EQ(t.data.open_number, 1);
+    EXPECT_EQ(t.data.identity, now);  // the file of that name now
   }
 }
 

@@ -44,6 +44,9 @@ class FaultyFiles : public Files {
   std::string resolve(const std::string& dir, const std::string& name) override {
     return inner_.resolve(dir, name);
   }
+  int list_all(const std::string& dir, std::vector<std::string>& names) override {
+    return inner_.list_all(dir, names);
+  }
   bool regular_exists(const std::string& dir, const std::string& name) override {
     return inner_.regular_exists(dir, name);
   }
@@ -66,6 +69,10 @@ class FaultyFiles : public Files {
 
   off_t size(Handle h) override { return inner_.size(h); }
   int links(Handle h) override { return inner_.links(h); }
+  std::optional<FileIdentity> identity(Handle h) override { return inner_.identity(h); }
+  std::optional<FileIdentity> identity_of(const std::string& path) override {
+    return inner_.identity_of(path);
+  }
   int truncate(Handle h, off_t size) override { return inner_.truncate(h, size); }
   int sync(Handle h) override { return sync_error_ ? sync_error_ : inner_.sync(h); }
   int lock_exclusive(Handle h) override {
@@ -75,6 +82,10 @@ class FaultyFiles : public Files {
       turn();
     }
     return lock_error_ ? lock_error_ : inner_.lock_exclusive(h);
+  }
+  int lock_shared(Handle h) override { return lock_error_ ? lock_error_ : inner_.lock_shared(h); }
+  int try_lock_exclusive(Handle h) override {
+    return lock_error_ ? lock_error_ : inner_.try_lock_exclusive(h);
   }
   int unlock(Handle h) override { return inner_.unlock(h); }
   void close(Handle h) override { inner_.close(h); }
