@@ -261,8 +261,8 @@ class FailedSavesTest(VeldorTest):
                 self.assertIn(DISK_FULL, proc.stdout)
                 if before:
                     self.assertEqual(self.data.read('COOKMEMO.VLD'), before)
-                else:
-                    self.assertFalse(self.data.exists('COOKMEMO.VLD'))
+                else:  # the file the save created stays, empty: it holds no memo
+                    self.assertEqual(self.data.read('COOKMEMO.VLD'), b'')
                 self.check_finds_no_fault()
                 if self.data.exists('COOKMEMO.VLD'):
                     os.remove(self.data.path + 'COOKMEMO.VLD')

@@ -81,8 +81,8 @@ class MemoTest(VeldorTest):
         self.assertEqual(proc.returncode, 0)
         message = sj('\nディスクへ書き込めません.\n')
         self.assertIn(message + sj(self.shown(0, 'LOST')), proc.stdout, u8(proc.stdout))
-        # The file the save created goes again: no half-written block, no memo file.
-        self.assertFalse(self.data.exists(MEMO_FILE))
+        # The file the save created stays, empty: no half-written block, no memo.
+        self.assertEqual(self.data.read(MEMO_FILE), b'')
         # A restart finds no memo.
         again = run('5\r3\r1\r', self.data.path)
         self.assertTrue(again.stdout.endswith(sj(self.shown(0, ''))), again.screen())

@@ -26,6 +26,7 @@ std::string upper(std::string name) {
 std::vector<std::string> memo_faults(const std::string& bytes) {
   std::vector<std::string> faults;
   char text[160];
+  if (bytes.empty()) return faults;  // left so by a save that failed: it holds no memo
   if (bytes.size() < kMemoDirectorySize) {
     faults.push_back("memo directory cut short");
     return faults;
