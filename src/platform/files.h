@@ -135,5 +135,8 @@ inline size_t bytes_to_read(off_t size, off_t offset, size_t want) {
 }
 
 std::unique_ptr<Files> make_posix_files();
+// The Files of the command-line tools: the POSIX ones; the test build adds a hook there
+// that stops the process at a chosen step (see files_fault_hook.cc).
+std::unique_ptr<Files> make_tool_files();
 
 }  // namespace veldor

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/record_format.h"
+#include "store/repack_record.h"
 #include "veldor_data/tool.h"
+#include "veldor_data/transaction.h"
 
 namespace veldor::data_tool {
 namespace {
@@ -47,8 +50,16 @@ int check(Files& files, const Options& o) {
   int faulty = 0;
   long fault_count = 0;
   long warning_count = 0;
-  std::vector<std::string> names = files.list_dir(dir);
+  std::vector<std::string> names;
+  if (const int error = files.list_all(dir, names)) {
+    std::fprintf(stderr, "veldor-data check: %s: cannot be listed: %s\n", o.inputs[0].c_str(),
+                 std::strerror(error));
+    return kCannotRun;
+  }
+  std::erase_if(names, [](const std::string& name) { return name[0] == '.'; });
   std::sort(names.begin(), names.end());
+  const std::vector<std::string> repack_faults = repack_record_faults(files, dir);
+  for (const std::string& fault : repack_faults) std::printf("%s: %s\n", kRepackRecordName, fault.c_str());
   for (const std::string& name : names) {
     uint8_t id = 0;
     const int number = data_file_number(name, &id);
@@ -95,14 +106,15 @@ int check(Files& files, const Options& o) {
   if (stores > 0) {
     std::printf("%d memo and index files checked, %ld faults\n", stores, store_faults);
   }
+  const long other_faults = store_faults + static_cast<long>(repack_faults.size());
   if (checked == 0) {
     std::printf("%s: no data files\n", dir.c_str());
-    return store_faults > 0 ? kFaults : kDone;
+    return other_faults > 0 ? kFaults : kDone;
   }
   std::printf("%d data files checked, %d with faults, %ld faults", checked, faulty, fault_count);
   if (warning_count > 0) std::printf(", %ld warnings", warning_count);
   std::printf("\n");
-  return fault_count + store_faults > 0 ? kFaults : kDone;
+  return fault_count + other_faults > 0 ? kFaults : kDone;
 }
 
 }  // namespace veldor::data_tool

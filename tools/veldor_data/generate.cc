@@ -11,6 +11,7 @@
 #include "store/data_file.h"
 #include "store/record_format.h"
 #include "veldor_data/tool.h"
+#include "veldor_data/transaction.h"
 
 namespace veldor::data_tool {
 namespace {
@@ -394,16 +395,18 @@ int generate(Files& files, const Options& o) {
     std::fprintf(stderr, "veldor-data generate: needs -o DIR (a directory it can create)\n");
     return 2;
   }
+  // All the files as one change, beside the program's memo saves and index builds.
+  DirectoryLock lock(files, dir);
+  if (!lock.lock() || !finish_unfinished_repack(files, dir)) return 1;
+  Transaction transaction(files, dir);
   for (uint8_t id : ids) {
     for (int n = 0; n < o.files; ++n) {
       const std::string name = data_file_name(kDatabaseTable[id].prefix, n);
-      if (!replace_file(files, dir, name, build_data_file(id, make_file(id, n, o.seed, words)))) {
-        std::fprintf(stderr, "%s%s: cannot be written\n", dir.c_str(), name.c_str());
-        return 1;
-      }
+      const std::string bytes = build_data_file(id, make_file(id, n, o.seed, words));
+      if (!transaction.stage(files.resolve(dir, name).substr(dir.size()), bytes)) return 1;
     }
   }
-  return 0;
+  return transaction.commit() == Transaction::Outcome::kCommitted ? 0 : 1;
 }
 
 }  // namespace veldor::data_tool

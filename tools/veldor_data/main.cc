@@ -55,11 +55,12 @@ int usage_error(const char* message, const char* arg) {
 
 int main(int argc, char** argv) {
   using veldor::data_tool::Options;
+  veldor::data_tool::set_up_process();
   if (argc > 1 && std::strcmp(argv[1], "search") == 0) {
-    return veldor::data_tool::search_command(*veldor::make_posix_files(), argc - 2, argv + 2);
+    return veldor::data_tool::search_command(*veldor::make_tool_files(), argc - 2, argv + 2);
   }
   if (argc > 1 && std::strcmp(argv[1], "export") == 0) {
-    return veldor::data_tool::export_command(*veldor::make_posix_files(), argc - 2, argv + 2);
+    return veldor::data_tool::export_command(*veldor::make_tool_files(), argc - 2, argv + 2);
   }
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::unique_ptr<veldor::Files> files = veldor::make_posix_files();
+  std::unique_ptr<veldor::Files> files = veldor::make_tool_files();
   if (o.command == "pack") return veldor::data_tool::pack(*files, o);
   if (o.command == "unpack") return veldor::data_tool::unpack(*files, o);
   if (o.command == "check") return veldor::data_tool::check(*files, o);

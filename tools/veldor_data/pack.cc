@@ -12,6 +12,7 @@
 #include "store/record_format.h"
 #include "veldor_data/repack.h"
 #include "veldor_data/tool.h"
+#include "veldor_data/transaction.h"
 
 namespace veldor::data_tool {
 namespace {
@@ -209,22 +210,6 @@ bool read_whole_file(Files& files, const std::string& path, std::string& out) {
   return ok;
 }
 
-bool replace_file(Files& files, const std::string& dir, const std::string& name,
-                  const std::string& bytes) {
-  const std::string target = files.resolve(dir, name);
-  const std::string temp = dir + "." + name + ".tmp";
-  (void)files.remove(temp);  // left by an earlier run that was stopped
-  const Handle h = files.create_exclusive(temp);
-  if (h == kNoHandle) return false;
-  const IoResult r = files.write(h, bytes.data(), bytes.size());
-  files.close(h);
-  if (r.bytes != static_cast<ssize_t>(bytes.size()) || files.rename(temp, target) != 0) {
-    (void)files.remove(temp);
-    return false;
-  }
-  return true;
-}
-
 bool prepare_output_dir(const std::string& dir, std::string& prefix) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
@@ -265,7 +250,17 @@ bool existing_dir(const char* command, const std::string& arg, std::string& dir)
   return true;
 }
 
+// pack -o DIR alone: finishes a repack of DIR that was cut short.
+int finish_only(Files& files, const Options& o) {
+  std::string dir;
+  if (!existing_dir("pack", o.output, dir)) return kCannotRun;
+  DirectoryLock lock(files, dir);
+  if (!lock.lock() || !finish_unfinished_repack(files, dir)) return kFaults;
+  return kDone;
+}
+
 int pack(Files& files, const Options& o) {
+  if (o.db.empty() && o.inputs.empty() && !o.output.empty()) return finish_only(files, o);
   const uint8_t id = database_by_name(o.db);
   if (id == kNoDatabase) return unknown_database("pack", o.db);
   if (o.inputs.size() != 1 || o.output.empty()) {
@@ -310,25 +305,38 @@ int pack(Files& files, const Options& o) {
     written[o.first + static_cast<int>(f)] = build_data_file(id, part);
   }
 
+  // The directory stays locked until the pack is done: no memo save, index build or other
+  // pack comes between what it reads and what it writes.
+  DirectoryLock lock(files, dir);
+  if (!lock.lock() || !finish_unfinished_repack(files, dir)) return kFaults;
   // Memos and index files of the data files replaced: decided before anything is written.
   Repack repack(files, dir, id, written);
   if (!repack.plan(o.drop_memos)) return kFaults;
-  if (!repack.remove_stale_indexes()) return kFaults;
 
+  Transaction transaction(files, dir);
+  if (!repack.stage(transaction)) return kFaults;
   for (const auto& [number, bytes] : written) {
     const std::string name = data_file_name(kDatabaseTable[id].prefix, number);
-    if (!replace_file(files, dir, name, bytes)) {
-      std::fprintf(stderr, "%s%s: cannot be written\n", dir.c_str(), name.c_str());
-      return kFaults;
-    }
+    if (!transaction.stage(files.resolve(dir, name).substr(dir.size()), bytes)) return kFaults;
+  }
+  const Transaction::Outcome outcome = transaction.commit();
+  if (outcome == Transaction::Outcome::kNotStarted) return kFaults;
+  for (const std::string& name : repack.stale_indexes()) {
+    std::fprintf(stderr,
+                 "%s: removed, as it no longer matches the data files (veldor's index menu "
+                 "builds it again)\n",
+                 name.c_str());
+  }
+  if (outcome == Transaction::Outcome::kUnfinished) return kFaults;
+  for (const auto& [number, bytes] : written) {
     const size_t held = std::min(kRecordsPerFile,
                                  records.size() - (number - o.first) * kRecordsPerFile);
     if (held < kRecordsPerFile) {
-      std::fprintf(stderr, "%s: %zu records; slots %zu to 99 hold empty records\n", name.c_str(),
-                   held, held);
+      std::fprintf(stderr, "%s: %zu records; slots %zu to 99 hold empty records\n",
+                   data_file_name(kDatabaseTable[id].prefix, number).c_str(), held, held);
     }
   }
-  return repack.move_memos() ? kDone : kFaults;
+  return kDone;
 }
 
 int unpack(Files& files, const Options& o) {
@@ -340,6 +348,7 @@ int unpack(Files& files, const Options& o) {
   }
   std::string dir;
   if (!existing_dir("unpack", o.inputs[0], dir)) return kCannotRun;
+  if (const int status = check_readable_directory(files, dir, "unpack")) return status;
   int status = kDone;
   for (int n = 0; n <= kLastFileNumber; ++n) {
     const std::string name = data_file_name(kDatabaseTable[id].prefix, n);

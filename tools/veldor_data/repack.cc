@@ -18,8 +18,6 @@
 namespace veldor::data_tool {
 namespace {
 
-size_t block_offset(int block) { return static_cast<size_t>(memo_block_offset(block)); }
-
 int position(int file, int slot) { return file * static_cast<int>(kRecordsPerFile) + slot; }
 
 std::string serial(int file, int slot) {
@@ -70,9 +68,12 @@ std::string Repack::memo_text(const Memo& m) const {
 }
 
 // The memos of the data files being replaced, read under an exclusive lock that is held
-// until the pack ends, so that a memo saved meanwhile by the program is not lost.
+// until the pack ends, so that no memo saved meanwhile is lost. Only the directory and the
+// blocks it names are read, as the program reads them: bytes behind a short block read as
+// zeros, and an entry naming a block that does not start inside the file names none.
 bool Repack::read_memos() {
-  const std::string name = std::string(kDatabaseTable[id_].prefix) + "MEMO.VLD";
+  for (int16_t& entry : directory_) entry = -1;
+  const std::string name = memo_file_name(kDatabaseTable[id_].prefix);
   if (!files_.regular_exists(dir_, name)) return true;
   memo_name_ = files_.resolve(dir_, name);
   memo_handle_ = files_.open_read_write(memo_name_);
@@ -82,29 +83,36 @@ bool Repack::read_memos() {
     return false;
   }
   // As the program's memo saves: a memo file that cannot be locked is not written.
-  if (files_.lock_exclusive(memo_handle_) != 0) {
+  if (lock_waiting(files_, memo_handle_, memo_name_) != 0) {
     std::fprintf(stderr, "%s: cannot be locked; nothing written\n", memo_name_.c_str());
     return false;
   }
-  const off_t size = files_.size(memo_handle_);
-  memo_bytes_.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  const IoResult got = files_.read_at(memo_handle_, memo_bytes_.data(), memo_bytes_.size(), 0);
-  if (size < 0 || got.bytes != static_cast<ssize_t>(memo_bytes_.size())) {
+  memo_size_ = files_.size(memo_handle_);
+  unsigned char bytes[kMemoDirectorySize];
+  const IoResult got = files_.read_at(memo_handle_, bytes, sizeof bytes, 0);
+  if (memo_size_ < 0 || got.error != 0) {
     std::fprintf(stderr, "%s: cannot be read; nothing written\n", memo_name_.c_str());
     return false;
   }
-  int16_t directory[kMemoDirectoryEntries];
-  decode_memo_directory(reinterpret_cast<const unsigned char*>(memo_bytes_.data()),
-                        memo_bytes_.size(), directory);
-  for (const auto& [file, bytes] : written_) {
-    const int block = directory[file];
-    if (block < 0 || block_offset(block) >= memo_bytes_.size()) continue;
+  decode_memo_directory(bytes, static_cast<size_t>(got.bytes), directory_);
+  for (int file = 0; file < static_cast<int>(kRecordsPerFile); ++file) {
+    if (!memo_entry_names_block(directory_[file], memo_size_)) continue;
+    std::string block(kMemoBlockSize, '\0');
+    const IoResult read = files_.read_at(memo_handle_, block.data(), block.size(),
+                                         memo_block_offset(directory_[file]));
+    if (read.error != 0) {
+      std::fprintf(stderr, "%s: cannot be read; nothing written\n", memo_name_.c_str());
+      return false;
+    }
+    blocks_.emplace(file, std::move(block));
+  }
+  for (const auto& [file, bytes_of_file] : written_) {
+    (void)bytes_of_file;
+    const auto block = blocks_.find(file);
+    if (block == blocks_.end()) continue;
     for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
       Memo m{file, slot, {}, {}};
-      const size_t at = block_offset(block) + kMemoEntrySize * slot;
-      if (at < memo_bytes_.size()) {
-        memo_bytes_.copy(m.entry, std::min(kMemoEntrySize, memo_bytes_.size() - at), at);
-      }
+      block->second.copy(m.entry, kMemoEntrySize, kMemoEntrySize * slot);
       if (m.entry[0] != '\0') memos_.push_back(m);
     }
   }
@@ -138,17 +146,10 @@ bool Repack::plan(bool drop_memos) {
   }
   // Places that keep a memo of their own: those of the data files the pack leaves alone.
   std::set<int> taken;
-  if (!memo_bytes_.empty()) {
-    int16_t directory[kMemoDirectoryEntries];
-    decode_memo_directory(reinterpret_cast<const unsigned char*>(memo_bytes_.data()),
-                          memo_bytes_.size(), directory);
-    for (int file = 0; file < static_cast<int>(kRecordsPerFile); ++file) {
-      const int block = directory[file];
-      if (written_.count(file) || block < 0) continue;
-      for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
-        const size_t at = block_offset(block) + kMemoEntrySize * slot;
-        if (at < memo_bytes_.size() && memo_bytes_[at] != '\0') taken.insert(position(file, slot));
-      }
+  for (const auto& [file, block] : blocks_) {
+    if (written_.count(file)) continue;
+    for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+      if (block[kMemoEntrySize * slot] != '\0') taken.insert(position(file, slot));
     }
   }
 
@@ -198,7 +199,7 @@ bool Repack::plan(bool drop_memos) {
     }
   }
   for (const IndexCheck& index : indexes) {
-    if (index.stale) stale_.push_back(index.name);
+    if (index.stale) stale_.push_back(files_.resolve(dir_, index.name).substr(dir_.size()));
   }
 
   // Memos whose record is still in its place stay; the others take the first free place
@@ -252,51 +253,21 @@ bool Repack::plan(bool drop_memos) {
   return true;
 }
 
-bool Repack::remove_stale_indexes() {
-  for (const std::string& name : stale_) {
-    if (files_.remove(files_.resolve(dir_, name)) != 0) {
-      std::fprintf(stderr, "%s%s: no longer matches the data files and cannot be removed; "
-                   "nothing written\n", dir_.c_str(), name.c_str());
-      return false;
-    }
-    std::fprintf(stderr,
-                 "%s: removed, as it no longer matches the data files (veldor's index menu "
-                 "builds it again)\n",
-                 name.c_str());
-  }
-  return true;
-}
-
-// Memo entries are rewritten in place, under the lock taken when they were read, as the
-// program saves memos: changed blocks first, new blocks behind the last one, and the
-// directory only after the blocks it names are on the disk.
-bool Repack::move_memos() {
-  bool changes = false;
-  for (const Memo& m : memos_) changes = changes || m.to_file != m.file || m.to_slot != m.slot;
-  if (!changes) return true;
-
-  int16_t directory[kMemoDirectoryEntries];
-  decode_memo_directory(reinterpret_cast<const unsigned char*>(memo_bytes_.data()),
-                        memo_bytes_.size(), directory);
-  int largest = -1;
-  for (int16_t block : directory) {
-    if (block >= 0 && block_offset(block) < memo_bytes_.size() && block > largest) largest = block;
-  }
-  bool new_blocks = false;
-  std::map<int, std::string> blocks;  // changed blocks by data file number
+bool Repack::changed_blocks(int16_t directory[kMemoDirectoryEntries],
+                            std::map<int, std::string>& blocks) const {
+  std::memcpy(directory, directory_, sizeof directory_);
+  bool numbered = true;
   auto block_of = [&](int file) -> std::string& {
     auto it = blocks.find(file);
     if (it != blocks.end()) return it->second;
-    std::string block(kMemoBlockSize, '\0');
-    const int number = directory[file];
-    if (number >= 0 && block_offset(number) < memo_bytes_.size()) {
-      const size_t at = block_offset(number);
-      memo_bytes_.copy(block.data(), std::min(kMemoBlockSize, memo_bytes_.size() - at), at);
-    } else {
-      directory[file] = static_cast<int16_t>(++largest);
-      new_blocks = true;
+    const auto old = blocks_.find(file);
+    if (old == blocks_.end()) {
+      const int number = next_memo_block(directory);
+      numbered = numbered && number <= INT16_MAX;
+      directory[file] = static_cast<int16_t>(number);
     }
-    return blocks.emplace(file, block).first->second;
+    return blocks.emplace(file, old != blocks_.end() ? old->second : std::string(kMemoBlockSize, '\0'))
+        .first->second;
   };
   for (const Memo& m : memos_) {
     if (m.to_file == m.file && m.to_slot == m.slot) continue;
@@ -306,26 +277,53 @@ bool Repack::move_memos() {
     if (m.to_file < 0 || (m.to_file == m.file && m.to_slot == m.slot)) continue;
     std::memcpy(block_of(m.to_file).data() + kMemoEntrySize * m.to_slot, m.entry, kMemoEntrySize);
   }
+  return numbered;
+}
 
-  bool ok = true;
+bool Repack::write_memo_file(Handle h, const int16_t directory[kMemoDirectoryEntries],
+                             const std::map<int, std::string>& blocks) {
+  // The old file as far as any directory entry names a block of it: bytes behind the
+  // last such block are no memo's.
+  off_t extent = std::min<off_t>(memo_size_, static_cast<off_t>(kMemoDirectorySize));
+  for (int16_t entry : directory_) {
+    if (!memo_entry_names_block(entry, memo_size_)) continue;
+    extent = std::max(extent, std::min(memo_size_, memo_block_offset(entry + 1)));
+  }
+  std::string chunk(kMemoBlockSize * 16, '\0');
+  for (off_t at = 0; at < extent;) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(extent - at, static_cast<off_t>(chunk.size())));
+    const IoResult got = files_.read_at(memo_handle_, chunk.data(), want, at);
+    if (got.bytes <= 0) return false;
+    const IoResult put = files_.write_at(h, chunk.data(), static_cast<size_t>(got.bytes), at);
+    if (put.bytes != got.bytes) return false;
+    at += got.bytes;
+  }
   for (const auto& [file, block] : blocks) {
     const IoResult put =
-        files_.write_at(memo_handle_, block.data(), block.size(),
-                        static_cast<off_t>(block_offset(directory[file])));
-    ok = ok && put.bytes == static_cast<ssize_t>(block.size());
+        files_.write_at(h, block.data(), block.size(), memo_block_offset(directory[file]));
+    if (put.bytes != static_cast<ssize_t>(block.size())) return false;
   }
-  ok = ok && files_.sync(memo_handle_) == 0;
-  if (ok && new_blocks) {
-    unsigned char bytes[kMemoDirectorySize];
-    encode_memo_directory(directory, bytes);
-    const IoResult put = files_.write_at(memo_handle_, bytes, sizeof bytes, 0);
-    ok = put.bytes == static_cast<ssize_t>(sizeof bytes) && files_.sync(memo_handle_) == 0;
+  unsigned char bytes[kMemoDirectorySize];
+  encode_memo_directory(directory, bytes);
+  return files_.write_at(h, bytes, sizeof bytes, 0).bytes == static_cast<ssize_t>(sizeof bytes);
+}
+
+// The memo file is written anew beside the old one, with the memos moved as planned, and
+// replaces it at the commit together with the data files.
+bool Repack::stage(Transaction& transaction) {
+  for (const std::string& name : stale_) transaction.remove_at_commit(name);
+  bool changes = false;
+  for (const Memo& m : memos_) changes = changes || m.to_file != m.file || m.to_slot != m.slot;
+  if (!changes) return true;
+  int16_t directory[kMemoDirectoryEntries];
+  std::map<int, std::string> blocks;
+  if (!changed_blocks(directory, blocks)) {
+    std::fprintf(stderr, "%s: no memo block number is left; nothing written\n",
+                 memo_name_.c_str());
+    return false;
   }
-  if (!ok) {
-    std::fprintf(stderr, "%s: cannot be written; the memos of the replaced data files may now "
-                 "stand on other records\n", memo_name_.c_str());
-  }
-  return ok;
+  return transaction.stage(memo_name_.substr(dir_.size()),
+                           [&](Handle h) { return write_memo_file(h, directory, blocks); });
 }
 
 }  // namespace veldor::data_tool

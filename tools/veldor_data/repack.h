@@ -8,7 +8,8 @@
 // it, unless it was told to drop such memos.
 //
 // An index file holds a field of every record; one whose lines no longer match the data
-// files after the pack is removed before they are written (the program builds it again).
+// files after the pack is removed before they are replaced (the program builds it again).
+// The memo file, like the data files, is replaced as part of the pack's transaction.
 #pragma once
 
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "platform/files.h"
 #include "store/memo.h"
+#include "veldor_data/transaction.h"
 
 namespace veldor::data_tool {
 
@@ -33,10 +35,12 @@ class Repack {
   // and decides. False when the pack must not go on; the reasons went to stderr and
   // nothing has been written.
   [[nodiscard]] bool plan(bool drop_memos);
-  // Before the data files are written: removes the index files that will not match them.
-  [[nodiscard]] bool remove_stale_indexes();
-  // After the data files are written: moves and drops the memos as planned.
-  [[nodiscard]] bool move_memos();
+  // Adds to the transaction the removal of the index files that will not match the new
+  // data files, and the memo file with the memos moved and dropped as planned. False
+  // after a message.
+  [[nodiscard]] bool stage(Transaction& transaction);
+  // The index files the commit removed, for the report.
+  const std::vector<std::string>& stale_indexes() const { return stale_; }
 
  private:
   struct Memo {
@@ -52,6 +56,14 @@ class Repack {
   // Data file `number` as the pack writes it (as_written) or as the directory holds it.
   [[nodiscard]] bool read_data_file(int number, bool as_written, std::string& bytes);
   std::string memo_text(const Memo& m) const;
+  // The blocks the planned moves change, by data file number, with new blocks numbered
+  // in `directory` as the program numbers them. False when no block number is left.
+  [[nodiscard]] bool changed_blocks(int16_t directory[kMemoDirectoryEntries],
+                                    std::map<int, std::string>& blocks) const;
+  // Writes the new memo file into h: the old one's directory and blocks, the changed
+  // blocks and the new directory laid over them.
+  [[nodiscard]] bool write_memo_file(Handle h, const int16_t directory[kMemoDirectoryEntries],
+                                     const std::map<int, std::string>& blocks);
 
   Files& files_;
   std::string dir_;
@@ -59,7 +71,9 @@ class Repack {
   const std::map<int, std::string>& written_;
   std::string memo_name_;
   Handle memo_handle_ = kNoHandle;
-  std::string memo_bytes_;
+  off_t memo_size_ = 0;
+  int16_t directory_[kMemoDirectoryEntries];
+  std::map<int, std::string> blocks_;  // the blocks the directory names, by data file
   std::vector<Memo> memos_;        // the memos of the replaced data files
   std::vector<std::string> stale_;  // index files to remove
 };

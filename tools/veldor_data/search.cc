@@ -25,6 +25,7 @@
 #include "store/record_format.h"
 #include "veldor_data/search.h"
 #include "veldor_data/tool.h"
+#include "veldor_data/transaction.h"
 
 namespace veldor::data_tool {
 namespace {
@@ -308,6 +309,7 @@ int search_command(Files& files, int argc, char** argv) {
     return 0;
   }
   if (int status = check_common(c, true, run)) return status;
+  if (int status = check_readable_directory(files, run.dir, run.command)) return status;
   if (c.exact && !c.keyword_given) return error(run.command, "--exact needs --keyword");
 
   NullConsole console;
@@ -371,6 +373,7 @@ int search_command(Files& files, int argc, char** argv) {
   close_data_file(s);
   if (!writer.finish()) {
     std::fprintf(stderr, "veldor-data search: cannot write the output: %s\n", std::strerror(errno));
+    output_failure_said();
     return 2;
   }
   return hits.empty() ? 1 : 0;
@@ -385,6 +388,7 @@ int export_command(Files& files, int argc, char** argv) {
     return 0;
   }
   if (int status = check_common(c, false, run)) return status;
+  if (int status = check_readable_directory(files, run.dir, run.command)) return status;
 
   NullConsole console;
   Session s(console, files);
@@ -410,6 +414,7 @@ int export_command(Files& files, int argc, char** argv) {
   close_data_file(s);
   if (!writer.finish()) {
     std::fprintf(stderr, "veldor-data export: cannot write the output: %s\n", std::strerror(errno));
+    output_failure_said();
     return 2;
   }
   return any ? 0 : 1;

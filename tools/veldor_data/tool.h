@@ -25,10 +25,19 @@ struct Options {
 };
 
 // Exit statuses: kDone, kFaults (check found faults, pack refused or could not write,
-// a file could not be read), kCannotRun (a wrong command line, a missing directory).
+// a file could not be read), kCannotRun (a wrong command line, a missing directory, a
+// directory that cannot be listed, an unfinished repack met by a command that only
+// reads, output that cannot be written).
 constexpr int kDone = 0;
 constexpr int kFaults = 1;
 constexpr int kCannotRun = 2;
+
+// Called first by main: a write past a file-size limit fails as any write (no SIGXFSZ),
+// and standard output that could not be written makes the command fail at its exit.
+void set_up_process();
+// A command that said itself that standard output could not be written: no second word
+// at exit.
+void output_failure_said();
 
 // Each returns the process exit status; messages go to stderr, records to stdout.
 int pack(Files& files, const Options& o);
@@ -76,9 +85,6 @@ long check_memo_and_index_files(Files& files, const std::string& dir,
 
 // Whole contents of a file; false when it cannot be opened or read.
 bool read_whole_file(Files& files, const std::string& path, std::string& out);
-// Writes a file of dir through a temporary file renamed over it; false on failure.
-bool replace_file(Files& files, const std::string& dir, const std::string& name,
-                  const std::string& bytes);
 // Creates the output directory (and its parents) when missing; returns it with "/".
 bool prepare_output_dir(const std::string& dir, std::string& prefix);
 
