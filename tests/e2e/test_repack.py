@@ -142,6 +142,25 @@ class RepackTest(VeldorTest):
                          {(1, 0): b'ONE-ZERO', (1, 1): b'ZERO-ONE'})
         self.assertEqual(self.check().returncode, 0)
 
+    def test_a_new_memo_block_is_numbered_as_the_program_numbers_it(self):
+        # Data file 5's entry names block 1, past the end of the file: a new block takes the
+        # number after the largest entry (2), never one another data file's entry holds.
+        self.pack(''.join(dish('料理%03d' % n) for n in range(100)))
+        self.write_memo(100, 'MOVES')  # [0099], which the pack moves to [0100]
+        memo = bytearray(self.data.read('COOKMEMO.VLD'))
+        self.assertEqual(len(memo), 7000)
+        memo[10:12] = (1).to_bytes(2, 'little')
+        self.data.write('COOKMEMO.VLD', bytes(memo))
+        r = self.pack(dish('新しい料理') + ''.join(dish('料理%03d' % n) for n in range(100)))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        data = self.data.read('COOKMEMO.VLD')
+        entries = [int.from_bytes(data[2 * f:2 * f + 2], 'little', signed=True) for f in range(6)]
+        self.assertEqual(entries, [0, 2, -1, -1, -1, 1])
+        self.assertEqual(len(data), 1000 + 3 * 6000)
+        self.assertEqual(memo_entries(self.data.path), {(1, 0): b'MOVES'})
+        r = self.check()
+        self.assertNotIn(b'name block', r.stdout)
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -1,6 +1,7 @@
 // check: every fault of every data file of a directory.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,10 +72,18 @@ int check(Files& files, const Options& o) {
       ++fault_count;
     }
     std::string bytes;
-    if (!read_whole_file(files, dir + name, bytes)) {
-      std::printf("%s: cannot be read\n", name.c_str());
+    off_t size = 0;
+    if (!read_data_file(files, dir + name, bytes, &size)) {
+      std::printf("%s: cannot be read%s\n", name.c_str(),
+                  errno == EFBIG ? ": its records lie beyond what the program reads" : "");
       ++fault_count;
     } else {
+      if (size > kLargestDataFile) {
+        std::printf("%s: %lld bytes, more than a header and 100 records can take; the program "
+                    "reads only the first %zu bytes of each record\n",
+                    name.c_str(), static_cast<long long>(size), kRecordBufferSize);
+        ++fault_count;
+      }
       for (const FileFault& f : check_data_file(bytes, id)) {
         const char* warning = is_warning(f.fault) ? "warning: " : "";
         ++(is_warning(f.fault) ? warning_count : fault_count);

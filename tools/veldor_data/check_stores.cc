@@ -3,8 +3,11 @@
 // index file must hold its record count and then one line per record, each line the
 // folded field of its record in the data files as they are now.
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,23 +25,34 @@ std::string upper(std::string name) {
   return name;
 }
 
-// Faults of a memo file, as texts.
-std::vector<std::string> memo_faults(const std::string& bytes) {
+// Faults of a memo file of `size` bytes open as h, as texts. Only its directory and the
+// blocks it names are read, so a file of any size is checked quickly.
+std::vector<std::string> memo_faults(Files& files, Handle h, off_t size) {
   std::vector<std::string> faults;
   char text[160];
-  if (bytes.empty()) return faults;  // left so by a save that failed: it holds no memo
-  if (bytes.size() < kMemoDirectorySize) {
+  if (size == 0) return faults;  // left so by a save that failed: it holds no memo
+  if (size < static_cast<off_t>(kMemoDirectorySize)) {
     faults.push_back("memo directory cut short");
     return faults;
   }
-  const size_t blocks = (bytes.size() - kMemoDirectorySize) / kMemoBlockSize;
-  if ((bytes.size() - kMemoDirectorySize) % kMemoBlockSize != 0) {
+  const off_t blocks = (size - static_cast<off_t>(kMemoDirectorySize)) / static_cast<off_t>(kMemoBlockSize);
+  if ((size - static_cast<off_t>(kMemoDirectorySize)) % static_cast<off_t>(kMemoBlockSize) != 0) {
     faults.push_back("memo file ends inside a block");
   }
+  if (size > memo_block_offset(INT16_MAX + 1)) {
+    std::snprintf(text, sizeof text, "%lld bytes: no block number reaches the bytes behind block %d",
+                  static_cast<long long>(size), INT16_MAX);
+    faults.push_back(text);
+  }
+  unsigned char bytes[kMemoDirectorySize];
+  if (files.read_at(h, bytes, sizeof bytes, 0).bytes != static_cast<ssize_t>(sizeof bytes)) {
+    faults.push_back("cannot be read");
+    return faults;
+  }
   int16_t directory[kMemoDirectoryEntries];
-  decode_memo_directory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                        directory);
-  std::vector<int> owner(blocks, -1);
+  decode_memo_directory(bytes, sizeof bytes, directory);
+  std::map<int, int> owner;  // block number -> the data file naming it
+  char block[kMemoBlockSize];
   for (int f = 0; f < kMemoDirectoryEntries; ++f) {
     const int b = directory[f];
     if (b == -1) continue;
@@ -47,18 +61,21 @@ std::vector<std::string> memo_faults(const std::string& bytes) {
       faults.push_back(text);
       continue;
     }
-    if (static_cast<size_t>(b) >= blocks) {
+    if (b >= blocks) {
       std::snprintf(text, sizeof text, "data file %d names block %d, beyond the file", f, b);
       faults.push_back(text);
       continue;
     }
-    if (owner[b] >= 0) {
+    if (!owner.emplace(b, f).second) {
       std::snprintf(text, sizeof text, "data files %d and %d name block %d", owner[b], f, b);
       faults.push_back(text);
       continue;
     }
-    owner[b] = f;
-    const char* block = bytes.data() + kMemoDirectorySize + kMemoBlockSize * b;
+    if (files.read_at(h, block, sizeof block, memo_block_offset(b)).bytes !=
+        static_cast<ssize_t>(sizeof block)) {
+      faults.push_back("cannot be read");
+      return faults;
+    }
     for (size_t r = 0; r < kRecordsPerFile; ++r) {
       if (std::memchr(block + r * kMemoEntrySize, 0, kMemoMaxText + 1) == nullptr) {
         std::snprintf(text, sizeof text, "data file %d slot %zu: memo longer than %zu bytes", f,
@@ -91,7 +108,7 @@ void compare_index_lines(Files& files, const std::string& dir, const char* prefi
   for (size_t j = 0; j < numbers.size(); ++j) {
     std::string bytes;
     const std::string name = data_file_name(prefix, numbers[j]);
-    if (!read_whole_file(files, files.resolve(dir, name), bytes)) {
+    if (!read_data_file(files, files.resolve(dir, name), bytes)) {
       for (const IndexComparison& index : indexes) {
         report[index.report].push_back("not compared: " + name + " cannot be read");
       }
@@ -145,17 +162,21 @@ long check_memo_and_index_files(Files& files, const std::string& dir,
       std::string bytes;
       if (up == prefix + "MEMO.VLD") {
         ours = true;
-        if (!read_whole_file(files, dir + name, bytes)) {
+        const Handle h = files.open_read(dir + name);
+        if (h == kNoHandle) {
           faults.push_back("cannot be read");
         } else {
-          faults = memo_faults(bytes);
+          faults = memo_faults(files, h, files.size(h));
+          files.close(h);
         }
       } else {
         for (int field = 1; field <= kDatabaseTable[d].field_count && field < 16; ++field) {
           if (up != index_file_name(prefix.c_str(), field)) continue;
           ours = true;
-          if (!read_whole_file(files, dir + name, bytes)) {
-            faults.push_back("cannot be read");
+          if (!read_whole_file(files, dir + name, bytes, longest_index_file(records))) {
+            faults.push_back(errno == EFBIG ? "longer than its count line and a line per record "
+                                              "can be"
+                                            : "cannot be read");
             continue;
           }
           const std::vector<std::string_view> lines = index_file_lines(bytes, records, &faults);

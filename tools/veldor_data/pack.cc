@@ -1,5 +1,8 @@
 // pack and unpack: UTF-8 record sources to data files and back.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -195,19 +198,68 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
 
 }  // namespace
 
-bool read_whole_file(Files& files, const std::string& path, std::string& out) {
+bool read_whole_file(Files& files, const std::string& path, std::string& out, off_t largest) {
   out.clear();
   const Handle h = files.open_read(path);
   if (h == kNoHandle) return false;
   const off_t size = files.size(h);
-  bool ok = size >= 0;
+  bool ok = size >= 0 && size <= largest;
   if (ok) {
     out.resize(static_cast<size_t>(size));
     const IoResult r = files.read_at(h, out.data(), out.size(), 0);
     ok = r.bytes == static_cast<ssize_t>(out.size());
   }
   files.close(h);
+  if (size > largest) errno = EFBIG;
   return ok;
+}
+
+bool read_data_file(Files& files, const std::string& path, std::string& out, off_t* file_size) {
+  out.clear();
+  const Handle h = files.open_read(path);
+  if (h == kNoHandle) return false;
+  const off_t size = files.size(h);
+  if (file_size != nullptr) *file_size = size;
+  off_t extent = size;
+  if (size > kLargestDataFile) {
+    // Only what the program reads of it: the header, and the first window of bytes of
+    // each record that starts inside the file.
+    char header[kHeaderSize];
+    const IoResult got = files.read_at(h, header, sizeof header, 0);
+    int32_t offsets[kRecordsPerFile];
+    parse_header(header, got.bytes > 0 ? static_cast<size_t>(got.bytes) : 0, offsets);
+    extent = static_cast<off_t>(kHeaderSize);
+    for (int32_t offset : offsets) {
+      if (offset >= 0 && offset < size) {
+        extent = std::max(extent, std::min<off_t>(size, offset + static_cast<off_t>(kRecordBufferSize)));
+      }
+    }
+  }
+  bool ok = size >= 0 && extent <= kLargestDataFileRead;
+  if (ok) {
+    out.resize(static_cast<size_t>(extent));
+    const IoResult r = files.read_at(h, out.data(), out.size(), 0);
+    ok = r.bytes == static_cast<ssize_t>(out.size());
+  }
+  files.close(h);
+  if (ok) return true;
+  if (extent > kLargestDataFileRead) errno = EFBIG;
+  out.clear();
+  return false;
+}
+
+bool unreadable_data_file(Files& files, const std::string& dir, uint8_t database_id, int number,
+                          const char* command) {
+  const OpenedFile f = files.open_found(dir, data_file_name(kDatabaseTable[database_id].prefix, number));
+  if (f.handle != kNoHandle) {
+    files.close(f.handle);
+    return false;
+  }
+  if (!f.found) return false;
+  std::fprintf(stderr, "veldor-data %s: %s%s: cannot be read: %s\n", command, dir.c_str(),
+               data_file_name(kDatabaseTable[database_id].prefix, number).c_str(),
+               std::strerror(errno));
+  return true;
 }
 
 bool prepare_output_dir(const std::string& dir, std::string& prefix) {
@@ -269,8 +321,9 @@ int pack(Files& files, const Options& o) {
   }
   const std::string& source = o.inputs[0];
   std::string text;
-  if (!read_whole_file(files, source, text)) {
-    std::fprintf(stderr, "%s: cannot be read\n", source.c_str());
+  if (!read_whole_file(files, source, text, kLargestSource)) {
+    std::fprintf(stderr, "%s: cannot be read: %s\n", source.c_str(),
+                 errno == EFBIG ? "larger than 100 data files can hold" : std::strerror(errno));
     return kFaults;
   }
   std::vector<std::string> records;
@@ -354,8 +407,9 @@ int unpack(Files& files, const Options& o) {
     const std::string name = data_file_name(kDatabaseTable[id].prefix, n);
     if (!files.regular_exists(dir, name)) continue;
     std::string bytes;
-    if (!read_whole_file(files, files.resolve(dir, name), bytes)) {
-      std::fprintf(stderr, "%s%s: cannot be read\n", dir.c_str(), name.c_str());
+    if (!read_data_file(files, files.resolve(dir, name), bytes)) {
+      std::fprintf(stderr, "%s%s: cannot be read: %s\n", dir.c_str(), name.c_str(),
+                   std::strerror(errno));
       status = kFaults;
       continue;
     }

@@ -58,7 +58,7 @@ bool Repack::read_data_file(int number, bool as_written, std::string& bytes) {
     return true;
   }
   const std::string name = data_file_name(kDatabaseTable[id_].prefix, number);
-  if (read_whole_file(files_, files_.resolve(dir_, name), bytes)) return true;
+  if (data_tool::read_data_file(files_, files_.resolve(dir_, name), bytes)) return true;
   std::fprintf(stderr, "%s%s: cannot be read; nothing written\n", dir_.c_str(), name.c_str());
   return false;
 }
@@ -159,8 +159,9 @@ bool Repack::plan(bool drop_memos) {
     IndexCheck index{index_file_name(prefix, field), field, {}};
     if (!files_.regular_exists(dir_, index.name)) continue;
     std::string bytes;
-    if (!read_whole_file(files_, files_.resolve(dir_, index.name), bytes)) {
-      index.stale = true;  // unreadable: it cannot be shown to match
+    if (!read_whole_file(files_, files_.resolve(dir_, index.name), bytes,
+                         longest_index_file(records))) {
+      index.stale = true;  // unreadable or too long: it cannot be shown to match
     } else {
       std::vector<std::string> faults;
       const std::vector<std::string_view> lines = index_file_lines(bytes, records, &faults);

@@ -204,7 +204,9 @@ bool read_codes(const char* command, const std::string& what, int list, const st
       return false;
     }
     if (item.find_first_not_of("0123456789") == std::string::npos) {
-      code = item.size() <= 3 ? std::atoi(item.c_str()) : 0;
+      // Leading zeros are no part of the number, as in the program's code lists.
+      const std::string digits = item.substr(std::min(item.find_first_not_of('0'), item.size() - 1));
+      code = digits.size() <= 3 ? std::atoi(digits.c_str()) : 0;
       if (code < 1 || code > code_list_size(list)) {
         error(command, what + ": no code " + item + " (codes 1 to " +
                            std::to_string(code_list_size(list)) + ")");
@@ -376,6 +378,12 @@ int search_command(Files& files, int argc, char** argv) {
     output_failure_said();
     return 2;
   }
+  // The hits are those of the files that could be read; the others are named.
+  bool unreadable = false;
+  for (int f = 0; f <= kLastFileNumber; ++f) {
+    unreadable = unreadable_data_file(files, run.dir, run.database_id, f, run.command) || unreadable;
+  }
+  if (unreadable) return 2;
   return hits.empty() ? 1 : 0;
 }
 
@@ -403,8 +411,13 @@ int export_command(Files& files, int argc, char** argv) {
   RecordReader reader(s);
   Record record;
   bool any = false;
+  bool unreadable = false;
   for (int f = 0; f <= kLastFileNumber; ++f) {
     if (!data_file_exists(s, f)) continue;
+    if (unreadable_data_file(files, run.dir, run.database_id, f, run.command)) {
+      unreadable = true;  // said so; no empty records stand for its records
+      continue;
+    }
     for (size_t r = 0; r < kRecordsPerFile; ++r) {
       reader.read(static_cast<uint8_t>(f), static_cast<uint8_t>(r), record);
       writer.record(record);
@@ -417,6 +430,7 @@ int export_command(Files& files, int argc, char** argv) {
     output_failure_said();
     return 2;
   }
+  if (unreadable) return 2;
   return any ? 0 : 1;
 }
 

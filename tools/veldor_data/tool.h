@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "store/data_file.h"
 
 namespace veldor::data_tool {
 
@@ -74,6 +75,15 @@ std::vector<std::string> index_lines_of_data_file(std::string_view bytes, uint16
 std::vector<std::string_view> index_file_lines(std::string_view bytes, long records,
                                                std::vector<std::string>* faults);
 
+// True, after a message naming the command, when data file `number` of the database
+// exists in dir but cannot be opened for reading.
+bool unreadable_data_file(Files& files, const std::string& dir, uint8_t database_id, int number,
+                          const char* command);
+
+// The most bytes an index file of `records` records can hold: its count line and one line
+// per record, each of at most 1000 bytes and CR LF. A longer one is damaged.
+constexpr off_t longest_index_file(long records) { return (records + 1) * 1002; }
+
 // search and export read their own arguments: those after the command word.
 int search_command(Files& files, int argc, char** argv);
 int export_command(Files& files, int argc, char** argv);
@@ -83,8 +93,22 @@ int export_command(Files& files, int argc, char** argv);
 long check_memo_and_index_files(Files& files, const std::string& dir,
                                 const std::vector<std::string>& names, int* checked);
 
-// Whole contents of a file; false when it cannot be opened or read.
-bool read_whole_file(Files& files, const std::string& path, std::string& out);
+// Whole contents of a file; false when it cannot be opened or read, or is larger than
+// `largest` bytes (errno EFBIG).
+constexpr off_t kLargestSource = off_t{1} << 30;  // far more than 100 data files take
+bool read_whole_file(Files& files, const std::string& path, std::string& out,
+                     off_t largest = kLargestSource);
+
+// A data file as the program reads it: whole, unless it is larger than a header and 100
+// records of the program's window (kLargestDataFile); then only as far as the windows of
+// the records its header names reach (the bytes behind are never read). False when it
+// cannot be read, or those windows reach beyond kLargestDataFileRead bytes (errno EFBIG).
+// *file_size gets the file's size.
+constexpr off_t kLargestDataFile =
+    static_cast<off_t>(kHeaderSize + kRecordsPerFile * kRecordBufferSize);
+constexpr off_t kLargestDataFileRead = off_t{64} << 20;
+bool read_data_file(Files& files, const std::string& path, std::string& out,
+                    off_t* file_size = nullptr);
 // Creates the output directory (and its parents) when missing; returns it with "/".
 bool prepare_output_dir(const std::string& dir, std::string& prefix);
 
