@@ -6,6 +6,7 @@ must then be exactly the old catalogue or exactly the new one, memos and index f
 included. Around it: the lock a pack holds against the program and other packs, and what
 the other commands do while a repack is unfinished."""
 import os
+import re
 import resource
 import shutil
 import subprocess
@@ -156,6 +157,8 @@ class RepackCommitTest(unittest.TestCase):
             if r.returncode == 0:
                 break
             limit += 4096
+        print('\nfile-size limits 4 KB to %d KB: %d refused with the old catalogue kept'
+              % (limit // 1024, limit // 4096 - 1))
 
     def test_an_unfinished_repack_is_reported_until_a_writing_command_finishes_it(self):
         step = 1
@@ -245,6 +248,42 @@ class RepackCommitTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, r.stdout)
                 self.assertEqual([n for n in os.listdir(path) if n.startswith('.')], [])
             sources.reverse()
+
+    @unittest.skipUnless(shutil.which('strace'), 'strace is not installed')
+    def test_the_order_of_flushes_and_renames(self):
+        """What the fault hook cannot lose, directory changes, in the order that makes any
+        prefix of them safe: the new files flushed; the record flushed, put in place and the
+        directory flushed; the stale index removed and the directory flushed; the files
+        renamed into place and the directory flushed; the record removed and the directory
+        flushed."""
+        path = self.copy_of_old()
+        out = os.path.join(self.work, 'pack.trace')
+        subprocess.run(['strace', '-f', '-qq', '-o', out, '-e',
+                        'trace=openat,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,close',
+                        DATA_TOOL, 'pack', '--db', 'cooking', self.sources['new'], '-o', path],
+                       capture_output=True, timeout=TIMEOUT)
+        with open(out) as f:
+            lines = [re.sub(r'^\d+\s+', '', line) for line in f.read().splitlines()]
+        names, events = {}, []
+        for line in lines:
+            line = re.sub(r'\.\d+\.pack', '.N.pack', line.replace(path, ''))
+            m = re.match(r'openat\(AT_FDCWD, "([^"]*)".*\) = (\d+)', line)
+            if m:
+                names[m.group(2)] = m.group(1) or 'directory'
+            elif re.match(r'f(data)?sync\((\d+)\)', line):
+                events.append('flush ' + names.get(re.match(r'\w+\((\d+)', line).group(1), '?'))
+            elif line.startswith('rename'):
+                events.append('rename %s %s' % tuple(re.findall(r'"([^"]*)"', line)))
+            elif line.startswith('unlink'):
+                events.append('remove ' + re.findall(r'"([^"]*)"', line)[0])
+        self.assertEqual(events, [
+            'flush .COOK0000.VLD.N.pack', 'flush .COOK0001.VLD.N.pack',
+            'flush .COOKMEMO.VLD.N.pack', 'flush .REPACK.VLD.N.pack',
+            'rename .REPACK.VLD.N.pack REPACK.VLD', 'flush directory',
+            'remove COOKIDX1.VLD', 'flush directory',
+            'rename .COOK0000.VLD.N.pack COOK0000.VLD', 'rename .COOK0001.VLD.N.pack COOK0001.VLD',
+            'rename .COOKMEMO.VLD.N.pack COOKMEMO.VLD', 'flush directory',
+            'remove REPACK.VLD', 'flush directory'])
 
 
 if __name__ == '__main__':

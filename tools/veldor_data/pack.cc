@@ -367,11 +367,11 @@ int pack(Files& files, const Options& o) {
   if (!repack.plan(o.drop_memos)) return kFaults;
 
   Transaction transaction(files, dir);
-  if (!repack.stage(transaction)) return kFaults;
   for (const auto& [number, bytes] : written) {
     const std::string name = data_file_name(kDatabaseTable[id].prefix, number);
     if (!transaction.stage(files.resolve(dir, name).substr(dir.size()), bytes)) return kFaults;
   }
+  if (!repack.stage(transaction)) return kFaults;
   const Transaction::Outcome outcome = transaction.commit();
   if (outcome == Transaction::Outcome::kNotStarted) return kFaults;
   for (const std::string& name : repack.stale_indexes()) {
