@@ -1,6 +1,7 @@
 // The tools' Files in the test build, with a fault hook for crash tests. VELDOR_STOP_AT=N
 // ends the process with SIGKILL just before its Nth call that changes the disk (a create,
-// write, truncate, flush, rename or removal), so a test can stop a command at every step.
+// write, truncate, flush, rename or removal), so a test can stop a command at every step;
+// VELDOR_STOP_SIGNAL names another signal to send instead (which the process may hold).
 // With VELDOR_STOP_LOSES_UNFLUSHED=1 the writes not yet flushed (sync) are lost as well,
 // as in a power cut: they are held back from the file until it is flushed, and dropped
 // when the process stops. (Directory changes are not held back: a rename or removal counts
@@ -22,8 +23,11 @@ namespace {
 
 class StoppingFiles : public Files {
  public:
-  StoppingFiles(std::unique_ptr<Files> inner, long stop_at, bool loses_unflushed)
-      : inner_(std::move(inner)), stop_at_(stop_at), loses_unflushed_(loses_unflushed) {}
+  StoppingFiles(std::unique_ptr<Files> inner, long stop_at, int stop_signal, bool loses_unflushed)
+      : inner_(std::move(inner)),
+        stop_at_(stop_at),
+        stop_signal_(stop_signal),
+        loses_unflushed_(loses_unflushed) {}
   ~StoppingFiles() override {
     for (auto& [key, file] : unflushed_) {
       apply(file);
@@ -135,9 +139,9 @@ class StoppingFiles : public Files {
   using Key = std::pair<uint64_t, uint64_t>;  // device and inode
 
   void step() {
-    if (stop_at_ <= 0 || ++steps_ < stop_at_) return;
+    if (stop_at_ <= 0 || ++steps_ != stop_at_) return;
     // What was not flushed is lost with the process: nothing of unflushed_ is applied.
-    ::kill(::getpid(), SIGKILL);
+    ::kill(::getpid(), stop_signal_);
   }
 
   Handle track(Handle h) {
@@ -170,6 +174,7 @@ class StoppingFiles : public Files {
 
   std::unique_ptr<Files> inner_;
   long stop_at_;
+  int stop_signal_;
   bool loses_unflushed_;
   long steps_ = 0;
   std::map<Key, Unflushed> unflushed_;
@@ -182,7 +187,9 @@ std::unique_ptr<Files> make_tool_files() {
   const char* stop_at = std::getenv("VELDOR_STOP_AT");
   if (stop_at == nullptr) return make_posix_files();
   const char* loses = std::getenv("VELDOR_STOP_LOSES_UNFLUSHED");
+  const char* signal = std::getenv("VELDOR_STOP_SIGNAL");
   return std::make_unique<StoppingFiles>(make_posix_files(), std::atol(stop_at),
+                                         signal != nullptr ? std::atoi(signal) : SIGKILL,
                                          loses != nullptr && loses[0] == '1');
 }
 

@@ -10,23 +10,11 @@ import tempfile
 import unittest
 
 from harness import DATA_TOOL
+from test_setup import unprivileged as as_nobody  # nobody when run as root
 
-NOBODY = 65534
 TIMEOUT = 60
 SOURCE = '肉じゃが\n和\nID\n本文\n--\n茶碗蒸し\n和\nID\n本文\n--\n'
 WRITE_FAILED = re.compile(rb'cannot (be written|write the output)')
-
-
-def as_nobody():
-    """Runs the child as nobody when the test runs as root, so that file permissions hold."""
-    if os.geteuid() != 0:
-        return None
-
-    def drop():
-        os.setgroups([])
-        os.setgid(NOBODY)
-        os.setuid(NOBODY)
-    return drop
 
 
 def close_stdout():

@@ -5,10 +5,12 @@ after each stop the next writing command finishes or drops the change, and the d
 must then be exactly the old catalogue or exactly the new one, memos and index files
 included. Around it: the lock a pack holds against the program and other packs, and what
 the other commands do while a repack is unfinished."""
+import fcntl
 import os
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -137,6 +139,58 @@ class RepackCommitTest(unittest.TestCase):
         steps, states = self.sweep(loses_unflushed=True)
         self.assertGreater(states['new'], 5)
         print('\npower cut at each of %d steps: %s' % (steps, states))
+
+    def test_signals_wait_for_the_end_of_the_commit(self):
+        """SIGTERM, SIGINT and SIGPIPE at each step: outside the commit they end the pack at
+        once (the old files stay), inside it they wait until it is done (the new files).
+        No repack record is ever left behind."""
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGPIPE):
+            step, states = 1, {'old': 0, 'new': 0}
+            while True:
+                path = self.copy_of_old()
+                r = self.pack_new(path, env=dict(os.environ, VELDOR_STOP_AT=str(step),
+                                                 VELDOR_STOP_SIGNAL=str(int(sig))))
+                visible = {n: d for n, d in snapshot(path).items() if not n.startswith('.')}
+                with self.subTest(signal=sig.name, step=step):
+                    self.assertIn(r.returncode, (-sig, 0), r.stderr)
+                    self.assertIn(visible, (self.old, self.new))
+                if r.returncode == 0:
+                    break
+                states['old' if visible == self.old else 'new'] += 1
+                shutil.rmtree(path)
+                step += 1
+            self.assertGreater(states['new'], 5)
+            print('\n%s at each of %d steps: %s' % (sig.name, step - 1, states))
+
+    def test_a_damaged_repack_record_is_never_acted_on(self):
+        path = self.copy_of_old()
+        with open(path + 'REPACK.VLD', 'w') as f:
+            f.write('veldor-data repack record 1\nrename .x COOK0000.VLD\n')  # no end line
+        r = tool('pack', '-o', path)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b'REPACK.VLD: a repack was cut short, but its record cannot be used (it '
+                      b'does not end with the line "end"); nothing done', r.stderr)
+        r = tool('check', path)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b'REPACK.VLD: it does not end with the line "end"', r.stdout)
+        self.assertEqual(self.pack_new(path).returncode, 1)
+        self.assertEqual({n: d for n, d in snapshot(path).items() if n != 'REPACK.VLD'}, self.old)
+
+    def test_a_pack_waits_for_the_directory_lock_and_says_so_once(self):
+        path = self.copy_of_old()
+        held = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(held, fcntl.LOCK_EX)  # as an index build of the program holds it
+        pack = subprocess.Popen([DATA_TOOL, 'pack', '--db', 'cooking', self.sources['new'], '-o',
+                                 path], stderr=subprocess.PIPE)
+        said = pack.stderr.readline()
+        self.assertEqual(said, b'veldor-data: waiting for %s, which another program is using\n'
+                         % path.encode())
+        self.assertEqual(snapshot(path), self.old)  # it waits before it reads or writes
+        os.close(held)
+        rest = pack.stderr.read()
+        self.assertEqual(pack.wait(timeout=TIMEOUT), 0, rest)
+        self.assertNotIn(b'waiting', rest)
+        self.assertEqual(snapshot(path), self.new)
 
     def test_a_file_size_limit_at_every_4_kb(self):
         limit = 4096

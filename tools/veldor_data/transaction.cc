@@ -220,8 +220,8 @@ bool finish_unfinished_repack(Files& files, const std::string& dir) {
     std::string failure;
     if (!read_record(files, dir, steps, &failure)) {
       std::fprintf(stderr,
-                   "veldor-data: %s%s: a repack was cut short, and its record %s; it cannot be "
-                   "finished (veldor-data check shows the files)\n",
+                   "veldor-data: %s%s: a repack was cut short, but its record cannot be used "
+                   "(%s); nothing done (veldor-data check shows the files)\n",
                    dir.c_str(), kRepackRecordName, failure.c_str());
       return false;
     }
