@@ -1,6 +1,6 @@
 // The tools' Files in the test build, with a fault hook for crash tests. VELDOR_STOP_AT=N
 // ends the process with SIGKILL just before its Nth call that changes the disk (a create,
-// write, truncate, flush, rename or removal), so a test can stop a command at every step;
+// write, truncate, flush, rename, removal or new directory), so a test can stop a command at every step;
 // VELDOR_STOP_SIGNAL names another signal to send instead (which the process may hold).
 // With VELDOR_STOP_LOSES_UNFLUSHED=1 the writes not yet flushed (sync) are lost as well,
 // as in a power cut: they are held back from the file until it is flushed, and dropped
@@ -127,6 +127,10 @@ class StoppingFiles : public Files {
   int remove(const std::string& path) override {
     step();
     return inner_->remove(path);
+  }
+  int create_directory(const std::string& path) override {
+    step();
+    return inner_->create_directory(path);
   }
 
  private:

@@ -333,6 +333,10 @@ class PosixFiles : public Files {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
   }
 
+  int create_directory(const std::string& path) override {
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+  }
+
  private:
   // The stored name of the regular file `name` in dir, matched case-blind.
   std::optional<std::string> find(const std::string& dir, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,62 @@ TEST(PosixFiles, ExclusiveLockIsHeldAgainstAnotherOpen) {
   EXPECT_TRUE(lock_free(b));
   files->close(a);
   files->close(b);
+}
+
+// Locks of one file taken through two opens: shared ones together, an exclusive one alone;
+// a try never waits.
+TEST(PosixFiles, SharedAndExclusiveLocksOfTwoOpens) {
+  struct Case {
+    const char* name;
+    bool first_shared;  // the lock the first open holds
+    bool second_shared;  // the lock the second asks for (through lock_shared, or a try)
+    int second_gets;     // what a try of the exclusive lock gives, or lock_shared
+  };
+  const Case cases[] = {
+      {"shared, then shared", true, true, 0},
+      {"shared, then a try of exclusive", true, false, EWOULDBLOCK},
+      {"exclusive, then a try of exclusive", false, false, EWOULDBLOCK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::unique_ptr<Files> files = make_posix_files();
+    const Handle a = files->open_directory(dir.path());
+    const Handle b = files->open_directory(dir.path());
+    ASSERT_EQ(c.first_shared ? files->lock_shared(a) : files->lock_exclusive(a), 0);
+    EXPECT_EQ(c.second_shared ? files->lock_shared(b) : files->try_lock_exclusive(b), c.second_gets);
+    files->close(a);
+    EXPECT_EQ(files->try_lock_exclusive(b), 0);  // the first open's lock went with it
+    files->close(b);
+  }
+}
+
+// list_all reads the directory afresh with its hidden entries, and says when it cannot;
+// identity tells a file replaced under its name, or written, from the one opened.
+TEST(PosixFiles, ListingWithHiddenNamesAndIdentities) {
+  TempDir dir;
+  std::unique_ptr<Files> files = make_posix_files();
+  dir.write("A.VLD", "a");
+  dir.write(".hidden", "h");
+  std::vector<std::string> names;
+  ASSERT_EQ(files->list_all(dir.path(), names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A.VLD"}));
+  EXPECT_EQ(files->list_all(dir.path() + "missing/", names), ENOENT);
+  EXPECT_TRUE(names.empty());
+
+  const Handle h = files->open_read(dir.path() + "A.VLD");
+  const std::optional<FileIdentity> opened = files->identity(h);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(files->identity_of(dir.path() + "A.VLD"), opened);
+  dir.write("B.VLD", "a");
+  ASSERT_EQ(files->rename(dir.path() + "B.VLD", dir.path() + "A.VLD"), 0);
+  const std::optional<FileIdentity> replaced = files->identity_of(dir.path() + "A.VLD");
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(replaced->inode, opened->inode);
+  EXPECT_EQ(files->identity(h), opened);  // the open file is the one it was
+  files->close(h);
+  EXPECT_FALSE(files->identity_of(dir.path() + "none"));
 }
 
 TEST(PosixFiles, NeverOpensOntoStandardDescriptors) {

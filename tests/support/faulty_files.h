@@ -96,6 +96,7 @@ class FaultyFiles : public Files {
     return sync_error_ ? sync_error_ : inner_.sync_dir(dir);
   }
   int remove(const std::string& path) override { return inner_.remove(path); }
+  int create_directory(const std::string& path) override { return inner_.create_directory(path); }
 
  private:
   // How many of `size` bytes the current write may store, and its error (0: all of them).

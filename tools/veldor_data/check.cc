@@ -46,7 +46,7 @@ int check(Files& files, const Options& o) {
     return kCannotRun;
   }
   std::string dir;
-  if (!existing_dir("check", o.inputs[0], dir)) return kCannotRun;
+  if (!existing_dir(files, "check", o.inputs[0], dir)) return kCannotRun;
   int checked = 0;
   int faulty = 0;
   long fault_count = 0;

@@ -391,7 +391,7 @@ int generate(Files& files, const Options& o) {
     return 0;
   }
   std::string dir;
-  if (o.output.empty() || !prepare_output_dir(o.output, dir)) {
+  if (o.output.empty() || !prepare_output_dir(files, o.output, dir)) {
     std::fprintf(stderr, "veldor-data generate: needs -o DIR (a directory it can create)\n");
     return 2;
   }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -262,12 +261,14 @@ bool unreadable_data_file(Files& files, const std::string& dir, uint8_t database
   return true;
 }
 
-bool prepare_output_dir(const std::string& dir, std::string& prefix) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (!std::filesystem::is_directory(dir, error)) return false;
+bool prepare_output_dir(Files& files, const std::string& dir, std::string& prefix) {
   prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-  return true;
+  // Each missing directory of the path in turn, from the top.
+  for (size_t end = prefix.find('/', 1); end != std::string::npos; end = prefix.find('/', end + 1)) {
+    const std::string part = prefix.substr(0, end);
+    if (!files.same_directory(part, part)) (void)files.create_directory(part);
+  }
+  return files.same_directory(prefix, prefix);
 }
 
 std::string database_names() {
@@ -290,22 +291,18 @@ int unknown_database(const char* command, const std::string& name) {
   return kCannotRun;
 }
 
-bool existing_dir(const char* command, const std::string& arg, std::string& dir) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(arg.empty() ? "." : arg, error)) {
-    const bool exists = std::filesystem::exists(arg, error);
-    std::fprintf(stderr, "veldor-data %s: %s: %s\n", command, arg.c_str(),
-                 exists ? "not a directory" : "no such directory");
-    return false;
-  }
+bool existing_dir(Files& files, const char* command, const std::string& arg, std::string& dir) {
   dir = arg.empty() || arg.back() == '/' ? arg : arg + "/";
-  return true;
+  if (files.same_directory(dir, dir)) return true;
+  std::fprintf(stderr, "veldor-data %s: %s: %s\n", command, arg.c_str(),
+               files.entry_exists(arg) ? "not a directory" : "no such directory");
+  return false;
 }
 
 // pack -o DIR alone: finishes a repack of DIR that was cut short.
 int finish_only(Files& files, const Options& o) {
   std::string dir;
-  if (!existing_dir("pack", o.output, dir)) return kCannotRun;
+  if (!existing_dir(files, "pack", o.output, dir)) return kCannotRun;
   DirectoryLock lock(files, dir);
   if (!lock.lock() || !finish_unfinished_repack(files, dir)) return kFaults;
   return kDone;
@@ -345,7 +342,7 @@ int pack(Files& files, const Options& o) {
     return kFaults;
   }
   std::string dir;
-  if (!prepare_output_dir(o.output, dir)) {
+  if (!prepare_output_dir(files, o.output, dir)) {
     std::fprintf(stderr, "%s: cannot create the directory\n", o.output.c_str());
     return kFaults;
   }
@@ -400,7 +397,7 @@ int unpack(Files& files, const Options& o) {
     return kCannotRun;
   }
   std::string dir;
-  if (!existing_dir("unpack", o.inputs[0], dir)) return kCannotRun;
+  if (!existing_dir(files, "unpack", o.inputs[0], dir)) return kCannotRun;
   if (const int status = check_readable_directory(files, dir, "unpack")) return status;
   int status = kDone;
   for (int n = 0; n <= kLastFileNumber; ++n) {

@@ -53,7 +53,7 @@ std::string database_names();
 int unknown_database(const char* command, const std::string& name);
 // The directory argument with a "/" behind it; when it is no directory, says so on stderr
 // and returns false.
-bool existing_dir(const char* command, const std::string& arg, std::string& dir);
+bool existing_dir(Files& files, const char* command, const std::string& arg, std::string& dir);
 
 // A Shift-JIS text folded as the searches fold criteria (fold_for_match).
 std::string folded_text(std::string_view sjis);
@@ -110,6 +110,6 @@ constexpr off_t kLargestDataFileRead = off_t{64} << 20;
 bool read_data_file(Files& files, const std::string& path, std::string& out,
                     off_t* file_size = nullptr);
 // Creates the output directory (and its parents) when missing; returns it with "/".
-bool prepare_output_dir(const std::string& dir, std::string& prefix);
+bool prepare_output_dir(Files& files, const std::string& dir, std::string& prefix);
 
 }  // namespace veldor::data_tool
