@@ -122,6 +122,8 @@ class Files {
   [[nodiscard]] virtual int rename(const std::string& from, const std::string& to) = 0;
   [[nodiscard]] virtual int sync_dir(const std::string& dir) = 0;
   [[nodiscard]] virtual int remove(const std::string& path) = 0;
+  // Gives the open file h the permission bits of the file `from` names; 0 or errno.
+  [[nodiscard]] virtual int copy_permissions(const std::string& from, Handle h) = 0;
   // Creates a directory, 0777 less the umask; EEXIST when any entry of that name exists.
   [[nodiscard]] virtual int create_directory(const std::string& path) = 0;
 };

@@ -128,6 +128,10 @@ class StoppingFiles : public Files {
     step();
     return inner_->remove(path);
   }
+  int copy_permissions(const std::string& from, Handle h) override {
+    step();
+    return inner_->copy_permissions(from, h);
+  }
   int create_directory(const std::string& path) override {
     step();
     return inner_->create_directory(path);

@@ -333,6 +333,12 @@ class PosixFiles : public Files {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
   }
 
+  int copy_permissions(const std::string& from, Handle h) override {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return errno;
+    return ::fchmod(h, st.st_mode & 07777) == 0 ? 0 : errno;
+  }
+
   int create_directory(const std::string& path) override {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
   }

@@ -83,8 +83,13 @@ class RepackTest(VeldorTest):
         self.write_memo(3, '冷やして')
         self.assertEqual(memo_entries(self.data.path),
                          {(0, 1): sj('だしを多めに'), (0, 2): sj('冷やして')})
+        # Files replaced keep their permissions (a memo file shared by a group, say).
+        os.chmod(self.data.path + 'COOKMEMO.VLD', 0o660)
+        os.chmod(self.data.path + 'COOK0000.VLD', 0o640)
         # A record inserted at the top: both memos move one slot down with their records.
         r = self.pack(dish('親子丼') + dish('肉じゃが') + dish('茶碗蒸し') + dish('卵豆腐'))
+        for name, mode in (('COOKMEMO.VLD', 0o660), ('COOK0000.VLD', 0o640)):
+            self.assertEqual(os.stat(self.data.path + name).st_mode & 0o777, mode, name)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn('COOKMEMO.VLD: the memo "だしを多めに" moves from [0001] to [0002] with its '
                       'record'.encode(), r.stderr)

@@ -96,6 +96,9 @@ class FaultyFiles : public Files {
     return sync_error_ ? sync_error_ : inner_.sync_dir(dir);
   }
   int remove(const std::string& path) override { return inner_.remove(path); }
+  int copy_permissions(const std::string& from, Handle h) override {
+    return inner_.copy_permissions(from, h);
+  }
   int create_directory(const std::string& path) override { return inner_.create_directory(path); }
 
  private:

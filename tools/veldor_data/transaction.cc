@@ -269,7 +269,12 @@ Transaction::~Transaction() {
 
 bool Transaction::stage(const std::string& target, const std::function<bool(Handle)>& fill) {
   const std::string temporary = temporary_name(target);
-  if (const int error = write_new_file(files_, dir_ + temporary, fill)) {
+  // A file replaced keeps its permissions (a memo file shared by a group stays writable).
+  const bool replaces = files_.regular_exists(dir_, target);
+  const int error = write_new_file(files_, dir_ + temporary, [&](Handle h) {
+    return (!replaces || files_.copy_permissions(dir_ + target, h) == 0) && fill(h);
+  });
+  if (error != 0) {
     std::fprintf(stderr, "%s%s: cannot be written: %s; nothing changed\n", dir_.c_str(),
                  target.c_str(), std::strerror(error));
     return false;
