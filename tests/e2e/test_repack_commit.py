@@ -284,7 +284,7 @@ class RepackCommitTest(unittest.TestCase):
         holds one of the two catalogues whole, and every index file matches it."""
         path = self.copy_of_old()
         sources = [self.sources['old'], self.sources['new']]
-        for round_ in range(12):
+        for round_ in range(40):
             procs = [subprocess.Popen([DATA_TOOL, 'pack', '--db', 'cooking', src, '-o', path],
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                      for src in sources]

@@ -35,7 +35,8 @@ const char kHelp[] =
 const char kHelpEnd[] =
     "databases: movies music books places cooking trivia\n"
     "exit status: 0 done, 1 faults found or nothing written, 2 could not run (a wrong\n"
-    "command line, a directory that does not exist); search and export as above\n";
+    "command line, a directory that does not exist or cannot be listed, output that\n"
+    "cannot be written, a pack that was cut short); search and export as above\n";
 
 bool parse_number(const char* text, long low, long high, long* out) {
   char* end = nullptr;
