@@ -198,7 +198,8 @@ void save_memo(Session& s) {
   const int file_number = s.memo.loaded - 1;
   MemoSaveContext context{&s.data_dir, {}, {}};
   if (s.data.open_number == file_number + 1 && s.data.identity) {
-    context.data_file = s.files.resolve(s.data_dir, data_file_name(s.database().prefix, file_number));
+    context.data_file =
+        s.files.resolve(s.data_dir, data_file_name(s.database().prefix, file_number));
     context.read_from = s.data.identity;
   }
   switch (save_memo_block(s.memo, s.files, context)) {

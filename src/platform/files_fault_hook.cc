@@ -1,11 +1,11 @@
 // The tools' Files in the test build, with a fault hook for crash tests. VELDOR_STOP_AT=N
 // ends the process with SIGKILL just before its Nth call that changes the disk (a create,
-// write, truncate, flush, rename, removal or new directory), so a test can stop a command at every step;
-// VELDOR_STOP_SIGNAL names another signal to send instead (which the process may hold).
-// With VELDOR_STOP_LOSES_UNFLUSHED=1 the writes not yet flushed (sync) are lost as well,
-// as in a power cut: they are held back from the file until it is flushed, and dropped
-// when the process stops. (Directory changes are not held back: a rename or removal counts
-// as done when it returns. Data read back before it is flushed is written out first.)
+// write, truncate, flush, rename, removal or new directory), so a test can stop a command at every
+// step; VELDOR_STOP_SIGNAL names another signal to send instead (which the process may hold). With
+// VELDOR_STOP_LOSES_UNFLUSHED=1 the writes not yet flushed (sync) are lost as well, as in a power
+// cut: they are held back from the file until it is flushed, and dropped when the process stops.
+// (Directory changes are not held back: a rename or removal counts as done when it returns. Data
+// read back before it is flushed is written out first.)
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

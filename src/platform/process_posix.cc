@@ -1,18 +1,18 @@
-#include "platform/process.h"
-
 #include <signal.h>
 #include <unistd.h>
+
+#include "platform/process.h"
 
 namespace veldor::process {
 namespace {
 
 // Signals whose default action ends the process; the real-time ones are added too.
-const int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGUSR1,
-                            SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,
-                            SIGPWR,  SIGSYS,  SIGTRAP,   SIGSTKFLT};
+const int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+                            SIGPWR,  SIGSYS,  SIGTRAP, SIGSTKFLT};
 
-int held = 0;           // HeldSignals alive
-sigset_t mask_before;   // the mask from before the first of them
+int held = 0;          // HeldSignals alive
+sigset_t mask_before;  // the mask from before the first of them
 
 }  // namespace
 

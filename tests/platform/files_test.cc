@@ -383,7 +383,8 @@ TEST(PosixFiles, SharedAndExclusiveLocksOfTwoOpens) {
     const Handle a = files->open_directory(dir.path());
     const Handle b = files->open_directory(dir.path());
     ASSERT_EQ(c.first_shared ? files->lock_shared(a) : files->lock_exclusive(a), 0);
-    EXPECT_EQ(c.second_shared ? files->lock_shared(b) : files->try_lock_exclusive(b), c.second_gets);
+    EXPECT_EQ(c.second_shared ? files->lock_shared(b) : files->try_lock_exclusive(b),
+              c.second_gets);
     files->close(a);
     EXPECT_EQ(files->try_lock_exclusive(b), 0);  // the first open's lock went with it
     files->close(b);

@@ -60,7 +60,9 @@ int check(Files& files, const Options& o) {
   std::erase_if(names, [](const std::string& name) { return name[0] == '.'; });
   std::sort(names.begin(), names.end());
   const std::vector<std::string> repack_faults = repack_record_faults(files, dir);
-  for (const std::string& fault : repack_faults) std::printf("%s: %s\n", kRepackRecordName, fault.c_str());
+  for (const std::string& fault : repack_faults) {
+    std::printf("%s: %s\n", kRepackRecordName, fault.c_str());
+  }
   for (const std::string& name : names) {
     uint8_t id = 0;
     const int number = data_file_number(name, &id);

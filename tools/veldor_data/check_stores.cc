@@ -35,12 +35,14 @@ std::vector<std::string> memo_faults(Files& files, Handle h, off_t size) {
     faults.push_back("memo directory cut short");
     return faults;
   }
-  const off_t blocks = (size - static_cast<off_t>(kMemoDirectorySize)) / static_cast<off_t>(kMemoBlockSize);
-  if ((size - static_cast<off_t>(kMemoDirectorySize)) % static_cast<off_t>(kMemoBlockSize) != 0) {
+  const off_t behind = size - static_cast<off_t>(kMemoDirectorySize);
+  const off_t blocks = behind / static_cast<off_t>(kMemoBlockSize);
+  if (behind % static_cast<off_t>(kMemoBlockSize) != 0) {
     faults.push_back("memo file ends inside a block");
   }
   if (size > memo_block_offset(INT16_MAX + 1)) {
-    std::snprintf(text, sizeof text, "%lld bytes: no block number reaches the bytes behind block %d",
+    std::snprintf(text, sizeof text,
+                  "%lld bytes: no block number reaches the bytes behind block %d",
                   static_cast<long long>(size), INT16_MAX);
     faults.push_back(text);
   }

@@ -230,7 +230,8 @@ bool read_data_file(Files& files, const std::string& path, std::string& out, off
     extent = static_cast<off_t>(kHeaderSize);
     for (int32_t offset : offsets) {
       if (offset >= 0 && offset < size) {
-        extent = std::max(extent, std::min<off_t>(size, offset + static_cast<off_t>(kRecordBufferSize)));
+        const off_t window_end = offset + static_cast<off_t>(kRecordBufferSize);
+        extent = std::max(extent, std::min(size, window_end));
       }
     }
   }
@@ -249,22 +250,23 @@ bool read_data_file(Files& files, const std::string& path, std::string& out, off
 
 bool unreadable_data_file(Files& files, const std::string& dir, uint8_t database_id, int number,
                           const char* command) {
-  const OpenedFile f = files.open_found(dir, data_file_name(kDatabaseTable[database_id].prefix, number));
+  const std::string name = data_file_name(kDatabaseTable[database_id].prefix, number);
+  const OpenedFile f = files.open_found(dir, name);
   if (f.handle != kNoHandle) {
     files.close(f.handle);
     return false;
   }
   if (!f.found) return false;
   std::fprintf(stderr, "veldor-data %s: %s%s: cannot be read: %s\n", command, dir.c_str(),
-               data_file_name(kDatabaseTable[database_id].prefix, number).c_str(),
-               std::strerror(errno));
+               name.c_str(), std::strerror(errno));
   return true;
 }
 
 bool prepare_output_dir(Files& files, const std::string& dir, std::string& prefix) {
   prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   // Each missing directory of the path in turn, from the top.
-  for (size_t end = prefix.find('/', 1); end != std::string::npos; end = prefix.find('/', end + 1)) {
+  for (size_t end = prefix.find('/', 1); end != std::string::npos;
+       end = prefix.find('/', end + 1)) {
     const std::string part = prefix.substr(0, end);
     if (!files.same_directory(part, part)) (void)files.create_directory(part);
   }

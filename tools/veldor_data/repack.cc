@@ -106,8 +106,8 @@ bool Repack::read_memos() {
     }
     blocks_.emplace(file, std::move(block));
   }
-  for (const auto& [file, bytes_of_file] : written_) {
-    (void)bytes_of_file;
+  for (const auto& replaced : written_) {
+    const int file = replaced.first;
     const auto block = blocks_.find(file);
     if (block == blocks_.end()) continue;
     for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
@@ -267,8 +267,8 @@ bool Repack::changed_blocks(int16_t directory[kMemoDirectoryEntries],
       numbered = numbered && number <= INT16_MAX;
       directory[file] = static_cast<int16_t>(number);
     }
-    return blocks.emplace(file, old != blocks_.end() ? old->second : std::string(kMemoBlockSize, '\0'))
-        .first->second;
+    std::string bytes = old != blocks_.end() ? old->second : std::string(kMemoBlockSize, '\0');
+    return blocks.emplace(file, std::move(bytes)).first->second;
   };
   for (const Memo& m : memos_) {
     if (m.to_file == m.file && m.to_slot == m.slot) continue;
@@ -292,7 +292,8 @@ bool Repack::write_memo_file(Handle h, const int16_t directory[kMemoDirectoryEnt
   }
   std::string chunk(kMemoBlockSize * 16, '\0');
   for (off_t at = 0; at < extent;) {
-    const size_t want = static_cast<size_t>(std::min<off_t>(extent - at, static_cast<off_t>(chunk.size())));
+    const size_t want =
+        static_cast<size_t>(std::min<off_t>(extent - at, static_cast<off_t>(chunk.size())));
     const IoResult got = files_.read_at(memo_handle_, chunk.data(), want, at);
     if (got.bytes <= 0) return false;
     const IoResult put = files_.write_at(h, chunk.data(), static_cast<size_t>(got.bytes), at);

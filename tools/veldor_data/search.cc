@@ -205,7 +205,8 @@ bool read_codes(const char* command, const std::string& what, int list, const st
     }
     if (item.find_first_not_of("0123456789") == std::string::npos) {
       // Leading zeros are no part of the number, as in the program's code lists.
-      const std::string digits = item.substr(std::min(item.find_first_not_of('0'), item.size() - 1));
+      const size_t first = std::min(item.find_first_not_of('0'), item.size() - 1);
+      const std::string digits = item.substr(first);
       code = digits.size() <= 3 ? std::atoi(digits.c_str()) : 0;
       if (code < 1 || code > code_list_size(list)) {
         error(command, what + ": no code " + item + " (codes 1 to " +
@@ -381,7 +382,7 @@ int search_command(Files& files, int argc, char** argv) {
   // The hits are those of the files that could be read; the others are named.
   bool unreadable = false;
   for (int f = 0; f <= kLastFileNumber; ++f) {
-    unreadable = unreadable_data_file(files, run.dir, run.database_id, f, run.command) || unreadable;
+    if (unreadable_data_file(files, run.dir, run.database_id, f, run.command)) unreadable = true;
   }
   if (unreadable) return 2;
   return hits.empty() ? 1 : 0;

@@ -128,12 +128,14 @@ std::string apply(Files& files, const std::string& dir, const RepackSteps& steps
   for (const std::string& name : steps.removals) {
     if (!files.entry_exists(dir + name)) continue;
     const int error = files.remove(dir + name);
-    if (error != 0 && error != ENOENT) return error_text((name + " cannot be removed").c_str(), error);
+    if (error != 0 && error != ENOENT)
+      return error_text((name + " cannot be removed").c_str(), error);
   }
   // The removals are on the disk before any data file is replaced: no index file of the
   // old data files ever stands beside the new ones.
   if (!steps.removals.empty()) {
-    if (const int error = files.sync_dir(dir)) return error_text("the directory cannot be flushed", error);
+    if (const int error = files.sync_dir(dir))
+      return error_text("the directory cannot be flushed", error);
   }
   for (const auto& [temporary, target] : steps.renames) {
     if (!files.entry_exists(dir + temporary)) continue;  // renamed before
@@ -141,7 +143,8 @@ std::string apply(Files& files, const std::string& dir, const RepackSteps& steps
       return error_text((target + " cannot be replaced").c_str(), error);
     }
   }
-  if (const int error = files.sync_dir(dir)) return error_text("the directory cannot be flushed", error);
+  if (const int error = files.sync_dir(dir))
+    return error_text("the directory cannot be flushed", error);
   return "";
 }
 
@@ -150,7 +153,8 @@ std::string remove_record(Files& files, const std::string& dir) {
   if (const int error = files.remove(files.resolve(dir, kRepackRecordName))) {
     return error_text("REPACK.VLD cannot be removed", error);
   }
-  if (const int error = files.sync_dir(dir)) return error_text("the directory cannot be flushed", error);
+  if (const int error = files.sync_dir(dir))
+    return error_text("the directory cannot be flushed", error);
   return "";
 }
 
@@ -163,10 +167,10 @@ void say_unfinished(const std::string& dir, const std::string& failure) {
 
 // Writes bytes into a new file of that path, flushed; 0 or the errno. The file is
 // removed again when anything fails.
-int write_new_file(Files& files, const std::string& path,
-                   const std::function<bool(Handle)>& fill) {
+int write_new_file(Files& files, const std::string& path, const std::function<bool(Handle)>& fill) {
   Handle h = files.create_exclusive(path);
-  if (h == kNoHandle && errno == EEXIST && files.remove(path) == 0) h = files.create_exclusive(path);
+  if (h == kNoHandle && errno == EEXIST && files.remove(path) == 0)
+    h = files.create_exclusive(path);
   if (h == kNoHandle) return errno;
   errno = 0;
   int error = fill(h) ? 0 : (errno != 0 ? errno : EIO);
@@ -232,8 +236,7 @@ bool finish_unfinished_repack(Files& files, const std::string& dir) {
       say_unfinished(dir, failure);
       return false;
     }
-    std::fprintf(stderr, "veldor-data: %s: finished the repack that was cut short\n",
-                 dir.c_str());
+    std::fprintf(stderr, "veldor-data: %s: finished the repack that was cut short\n", dir.c_str());
   }
   std::vector<std::string> names;
   if (files.list_all(dir, names) == 0) {
@@ -246,8 +249,8 @@ bool finish_unfinished_repack(Files& files, const std::string& dir) {
 
 std::vector<std::string> repack_record_faults(Files& files, const std::string& dir) {
   if (!files.regular_exists(dir, kRepackRecordName)) return {};
-  std::vector<std::string> faults{
-      "a repack was cut short; \"veldor-data pack -o " + dir + "\" finishes it"};
+  std::vector<std::string> faults{"a repack was cut short; \"veldor-data pack -o " + dir +
+                                  "\" finishes it"};
   RepackSteps steps;
   std::string fault;
   if (!read_record(files, dir, steps, &fault)) {
