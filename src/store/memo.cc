@@ -45,8 +45,6 @@ void read_block(Files& files, Handle h, int number, char block[kMemoBlockSize]) 
   (void)files.read_at(h, block, kMemoBlockSize, block_offset(number));  // short: zeros stay
 }
 
-bool names_block(int entry, off_t file_size) { return memo_entry_names_block(entry, file_size); }
-
 // Opens the memo file for a save: the existing file, or a new one created exclusively
 // (*created), never through a link or onto a FIFO or device. A file that appears between
 // the two tries is opened as an existing one.
@@ -248,7 +246,7 @@ struct LockedFile {
                                  BlockImage& image) {
   bool numbered = true;
   image.number = directory[f];
-  image.new_block = !names_block(image.number, file.files.size(file.handle));
+  image.new_block = !memo_entry_names_block(image.number, file.files.size(file.handle));
   if (image.new_block) {
     image.number = next_memo_block(directory);
     if (image.number > INT16_MAX) numbered = false;
