@@ -122,20 +122,26 @@ std::string error_text(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
 
+// Flushes the directory's entries to the disk. "" or what failed.
+std::string flush_directory(Files& files, const std::string& dir) {
+  const int error = files.sync_dir(dir);
+  return error == 0 ? "" : error_text("the directory cannot be flushed", error);
+}
+
 // Carries out the steps; every one may have been done before (a repack that was cut
 // short): a removal finds no file, a rename no temporary file. "" or what failed.
 std::string apply(Files& files, const std::string& dir, const RepackSteps& steps) {
   for (const std::string& name : steps.removals) {
     if (!files.entry_exists(dir + name)) continue;
     const int error = files.remove(dir + name);
-    if (error != 0 && error != ENOENT)
+    if (error != 0 && error != ENOENT) {
       return error_text((name + " cannot be removed").c_str(), error);
+    }
   }
   // The removals are on the disk before any data file is replaced: no index file of the
   // old data files ever stands beside the new ones.
   if (!steps.removals.empty()) {
-    if (const int error = files.sync_dir(dir))
-      return error_text("the directory cannot be flushed", error);
+    if (std::string failure = flush_directory(files, dir); !failure.empty()) return failure;
   }
   for (const auto& [temporary, target] : steps.renames) {
     if (!files.entry_exists(dir + temporary)) continue;  // renamed before
@@ -143,9 +149,7 @@ std::string apply(Files& files, const std::string& dir, const RepackSteps& steps
       return error_text((target + " cannot be replaced").c_str(), error);
     }
   }
-  if (const int error = files.sync_dir(dir))
-    return error_text("the directory cannot be flushed", error);
-  return "";
+  return flush_directory(files, dir);
 }
 
 // Removes the record of a finished repack. "" or what failed.
@@ -153,9 +157,7 @@ std::string remove_record(Files& files, const std::string& dir) {
   if (const int error = files.remove(files.resolve(dir, kRepackRecordName))) {
     return error_text("REPACK.VLD cannot be removed", error);
   }
-  if (const int error = files.sync_dir(dir))
-    return error_text("the directory cannot be flushed", error);
-  return "";
+  return flush_directory(files, dir);
 }
 
 void say_unfinished(const std::string& dir, const std::string& failure) {
@@ -169,8 +171,9 @@ void say_unfinished(const std::string& dir, const std::string& failure) {
 // removed again when anything fails.
 int write_new_file(Files& files, const std::string& path, const std::function<bool(Handle)>& fill) {
   Handle h = files.create_exclusive(path);
-  if (h == kNoHandle && errno == EEXIST && files.remove(path) == 0)
+  if (h == kNoHandle && errno == EEXIST && files.remove(path) == 0) {
     h = files.create_exclusive(path);
+  }
   if (h == kNoHandle) return errno;
   errno = 0;
   int error = fill(h) ? 0 : (errno != 0 ? errno : EIO);
@@ -310,10 +313,7 @@ Transaction::Outcome Transaction::commit() {
   }
   committing_ = true;
   // From here on the record finishes the change, whatever stops this process.
-  std::string failure;
-  if (const int synced = files_.sync_dir(dir_)) {
-    failure = error_text("the directory cannot be flushed", synced);
-  }
+  std::string failure = flush_directory(files_, dir_);
   if (failure.empty()) failure = apply(files_, dir_, steps_);
   if (failure.empty()) failure = remove_record(files_, dir_);
   if (failure.empty()) return Outcome::kCommitted;
