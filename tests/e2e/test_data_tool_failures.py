@@ -133,6 +133,14 @@ class DataToolFailures(unittest.TestCase):
                 self.assertNotIn(b'bad_alloc', r.stderr)
                 if os.path.exists(path):
                     os.remove(path)
+        with self.subTest(file='source'):
+            huge = os.path.join(self.tmp, 'huge.txt')
+            with open(huge, 'wb') as f:
+                f.truncate(64 << 30)
+            r = self.run_tool('pack', '--db', 'cooking', huge, '-o', self.dir)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn(b'huge.txt: cannot be read: larger than 100 data files can hold',
+                          r.stderr)
 
     def test_a_code_number_with_leading_zeros_is_that_code(self):
         movies = os.path.join(self.tmp, 'movies.txt')
