@@ -4,7 +4,8 @@
 //   bench-helper literal-count KEYWORD-FILE DATA-FILE...
 //       how many records of the data files the loose keyword search must find, by the
 //       literal algorithm: every record folded by the literal scan of the stored rows
-//       (fold_reference), then match_pattern; the keyword file holds its Shift-JIS bytes
+//       (fold_reference), then matched by the literal walk of its characters
+//       (match_reference); the keyword file holds its Shift-JIS bytes
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,7 +15,7 @@
 
 #include "text/fold_tables.h"
 #include "text/loops.h"
-#include "text/text.h"
+#include "text/match_reference.h"
 #include "store/data_file.h"
 
 namespace {
@@ -44,7 +45,7 @@ long literal_count(const std::string& keyword, const char* path) {
       if (other > start && static_cast<std::size_t>(other) < end) end = static_cast<std::size_t>(other);
     std::string text = file.substr(static_cast<std::size_t>(start), end - static_cast<std::size_t>(start));
     if (end < file.size()) text.pop_back();
-    if (veldor::match_pattern(fold_literally(text).c_str(), keyword.c_str()) != 0) ++hits;
+    if (veldor::match_reference(fold_literally(text).c_str(), keyword.c_str()) != 0) ++hits;
   }
   return hits;
 }

@@ -17,4 +17,10 @@ bool has_character(const char* text, size_t size, const char* mark) {
   return false;
 }
 
+bool ends_on_character(const char* term, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length) i += fold_lead_byte(static_cast<unsigned char>(term[i])) ? 2 : 1;
+  return i == length;
+}
+
 }  // namespace veldor

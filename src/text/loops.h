@@ -78,8 +78,8 @@ struct SearchLoops {
   // REQUIRES: text[limit] == 0 and text[0 .. limit + kProbePadding] may be read.
   std::size_t (*find_probe_padded)(const unsigned char* text, std::size_t from,
                                    std::size_t limit, const ProbeTerms& terms);
-  // strip_blanks in blocks while a block and the byte behind it lie before `end`;
-  // returns where the byte rule goes on (never inside a dropped pair).
+  // strip_blanks from a character start, in blocks while a block and the byte behind it
+  // lie before `end`; returns the character start where strip_bytes goes on.
   StripPositions (*strip_blocks)(const unsigned char* s, unsigned char* d,
                                  const unsigned char* end);
   // copy_record_line for a line that lies within the first kShortLineBlock bytes of the

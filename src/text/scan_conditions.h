@@ -61,18 +61,28 @@ inline std::size_t find_probe_bytes(const unsigned char* text, std::size_t from,
   return p;
 }
 
-// The rule of strip_blanks, from a position where no pair is half taken: CR, LF and
-// space are dropped, and so is 0x81 0x40 (a full-width space), wherever it stands.
+// A byte that begins a double-byte character when another byte follows it (0x81-0x9F,
+// 0xE0-0xFF).
+inline bool lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
+
+// The rule of strip_blanks, from a character start, character by character: CR, LF and
+// space are dropped, and so is the full-width space 0x81 0x40; every other character is
+// copied whole (a lead byte takes the next byte with it, whatever that is, unless that is
+// the end). Both bytes are read before either is written, so d may be s.
 inline StripPositions strip_bytes(const unsigned char* s, unsigned char* d,
                                   const unsigned char* stop) {
   while (s < stop) {
     const unsigned char c = *s;
-    if (c == ' ' || c == '\r' || c == '\n') {
-      ++s;
-    } else if (c == 0x81 && s[1] == 0x40) {
+    if (lead_byte(c) && s + 1 < stop) {
+      const unsigned char second = s[1];
+      if (c != 0x81 || second != 0x40) {
+        d[0] = c;
+        d[1] = second;
+        d += 2;
+      }
       s += 2;
     } else {
-      *d++ = c;
+      if (c != ' ' && c != '\r' && c != '\n') *d++ = c;
       ++s;
     }
   }

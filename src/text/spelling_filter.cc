@@ -60,14 +60,27 @@ std::vector<std::string> split_terms(const char* pattern) {
   }
 }
 
-// Character starts of w read from byte `from` on, without a lead byte that ends w (its
-// second byte lies beyond the term).
-std::vector<std::size_t> starts_from(const std::string& w, std::size_t from) {
+// Character starts of w, without a lead byte that ends w (in the folded text its
+// character is the text's last byte, or it takes a byte beyond the term with it).
+std::vector<std::size_t> character_starts(const std::string& w) {
   std::vector<std::size_t> starts;
   const auto* b = reinterpret_cast<const unsigned char*>(w.data());
-  for (std::size_t i = from; i < w.size(); i += char_length(b + i))
+  for (std::size_t i = 0; i < w.size(); i += char_length(b + i))
     if (!(lead(b[i]) && i + 1 == w.size())) starts.push_back(i);
   return starts;
+}
+
+// Whether bytes [start, start + length) of a piece of folded text of `folded` bytes, which
+// begins with a character, are whole characters of the text. The piece is made of whole
+// fold steps, each of whole characters, so a lead byte that begins a character has its
+// second byte in the piece unless the text ends with it.
+bool whole_characters_at(const unsigned char* piece, std::size_t folded, std::size_t start,
+                         std::size_t length) {
+  std::size_t i = 0;
+  while (i < start) i += lead(piece[i]) && i + 1 < folded ? 2 : 1;
+  if (i != start) return false;
+  while (i < start + length) i += lead(piece[i]) && i + 1 < folded ? 2 : 1;
+  return i == start + length;
 }
 
 // The start of the character before the one at r, a character start above 0: false when
@@ -201,51 +214,28 @@ std::size_t SpellingFilter::count_in(const Probe& probe, const unsigned char* sa
 
 void SpellingFilter::choose(const char* sample, std::size_t length) {
   chosen_ = true;
-  plan_.count = 0;
+  probed_ = false;
   if (!usable_) return;
   const auto* s = reinterpret_cast<const unsigned char*>(sample);
   std::map<std::string, std::size_t> costs;  // by character: the same spellings
   std::size_t best = std::numeric_limits<std::size_t>::max();
-  // The cheapest probe among `starts` of a term, or false.
-  auto cheapest = [&](std::size_t term, const std::vector<std::size_t>& starts, Probe& probe,
-                      std::size_t& cost) {
-    bool any = false;
-    for (const std::size_t at : starts) {
+  // The cheapest probe among the characters of every term.
+  for (std::size_t term = 0; term < terms_.size(); ++term) {
+    for (const std::size_t at : character_starts(terms_[term])) {
       Probe p;
       if (!probe_for(term, at, p)) continue;
       const std::string c = terms_[term].substr(at, char_length(
           reinterpret_cast<const unsigned char*>(terms_[term].data() + at)));
       auto known = costs.find(c);
       if (known == costs.end()) known = costs.emplace(c, count_in(p, s, length)).first;
-      if (!any || known->second < cost) {
-        probe = p;
-        cost = known->second;
-        any = true;
+      if (known->second < best) {
+        probe_ = p;
+        best = known->second;
+        probed_ = true;
       }
-    }
-    return any;
-  };
-  for (std::size_t term = 0; term < terms_.size(); ++term) {
-    const std::vector<std::size_t> first = starts_from(terms_[term], 0);
-    const std::vector<std::size_t> second = starts_from(terms_[term], 1);
-    std::vector<std::size_t> both;
-    for (const std::size_t at : first)
-      for (const std::size_t other : second)
-        if (at == other) both.push_back(at);
-    Probe p0, p1;
-    std::size_t c0 = 0, c1 = 0;
-    if (!both.empty()) {  // one probe serves both readings
-      if (cheapest(term, both, p0, c0) && c0 < best) {
-        plan_ = Plan{{p0, p0}, 1};
-        best = c0;
-      }
-    } else if (cheapest(term, first, p0, c0) && cheapest(term, second, p1, c1) &&
-               c0 + c1 < best) {  // one probe for each reading
-      plan_ = Plan{{p0, p1}, 2};
-      best = c0 + c1;
     }
   }
-  if (plan_.count > 0 && length > 0 && best * kWorthwhile > length) plan_.count = 0;
+  if (probed_ && length > 0 && best * kWorthwhile > length) probed_ = false;
 }
 
 // Folds from s as from a step start until rest + 2 bytes are out (or the text ends):
@@ -315,7 +305,8 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
   for (std::size_t shift = 0; shift <= 2; ++shift) {
     if (before + shift < b) continue;  // before the text's start
     const std::size_t start = before + shift - b;
-    if (start + w.size() <= folded && same_bytes(out + start, w.data(), w.size()))
+    if (start + w.size() <= folded && same_bytes(out + start, w.data(), w.size()) &&
+        whole_characters_at(out, folded, start, w.size()))
       return Place::kHere;
   }
   return Place::kNotHere;
@@ -334,29 +325,25 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   const auto length = static_cast<std::size_t>(limit - text);
-  for (int k = 0; k < plan_.count; ++k) {
-    const Probe& probe = plan_.probes[k];
-    for (std::size_t p = 0;; ++p) {
-      p = find<kPadded>(probe, t, p, length);
-      if (t[p] == 0) break;  // the end of the text
-      // A spelling begins a character: the lead bytes in a row before it pair off. (Told
-      // before the call: most places found inside a character are a spelling's one byte
-      // as the second byte of a pair.)
-      std::size_t run = 0;
-      while (run < p && lead(t[p - 1 - run]))
-        if (++run > kLongestRun) return RecordTest::kFold;
-      if (run % 2 != 0) continue;
-      switch (confirm(probe, t, p)) {
-        case Place::kHere:
-          return terms_.size() == 1 ? RecordTest::kMatch : RecordTest::kFold;
-        case Place::kUnsure:
-          return RecordTest::kFold;
-        case Place::kNotHere:
-          break;
-      }
+  for (std::size_t p = 0;; ++p) {
+    p = find<kPadded>(probe_, t, p, length);
+    if (t[p] == 0) return RecordTest::kNoMatch;  // the end of the text
+    // A spelling begins a character: the lead bytes in a row before it pair off. (Told
+    // before the call: most places found inside a character are a spelling's one byte
+    // as the second byte of a pair.)
+    std::size_t run = 0;
+    while (run < p && lead(t[p - 1 - run]))
+      if (++run > kLongestRun) return RecordTest::kFold;
+    if (run % 2 != 0) continue;
+    switch (confirm(probe_, t, p)) {
+      case Place::kHere:
+        return terms_.size() == 1 ? RecordTest::kMatch : RecordTest::kFold;
+      case Place::kUnsure:
+        return RecordTest::kFold;
+      case Place::kNotHere:
+        break;
     }
   }
-  return RecordTest::kNoMatch;
 }
 
 }  // namespace veldor

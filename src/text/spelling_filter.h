@@ -6,15 +6,15 @@
 // Most records are told without folding them whole; a record the filter cannot tell is
 // left to the fold.
 //
-// Why no hit is lost. If the folded text holds a term at byte p, p begins a character of
-// the folded text or is the second byte of one; either way the term's characters from a
-// known start (the first that both readings of the term share, or one start of each
-// reading) are whole characters of the folded text. Each of those comes from one step of
-// the fold, which begins at a character start of the raw text with a row's key or with
-// the character it copies: a spelling. Folding from a raw character start that is surely
-// a step start (the text's start, or one behind a character that ends every key it is in)
-// gives a piece of the folded text itself; when that piece covers the place of the
-// spelling found, it shows whether the term stands there.
+// Why no hit is lost. A term counts only where a character of the folded text begins,
+// and only ending where one ends, so its characters read from its first byte are whole
+// characters of the folded text (all of them, or all but a last lone lead byte, which
+// only the text's end can hold). Each of those comes from one step of the fold, which
+// begins at a character start of the raw text with a row's key or with the character it
+// copies: a spelling. Folding from a raw character start that is surely a step start (the
+// text's start, or one behind a character that ends every key it is in) gives a piece of
+// the folded text itself, beginning with one of its characters; when that piece covers
+// the place of the spelling found, it shows whether the term stands there.
 #pragma once
 
 #include <array>
@@ -49,7 +49,7 @@ class SpellingFilter {
   void choose(const char* sample, std::size_t length);
   [[nodiscard]] bool chosen() const { return chosen_; }
   // Whether choose found a probe worth its scans.
-  [[nodiscard]] bool active() const { return chosen_ && plan_.count > 0; }
+  [[nodiscard]] bool active() const { return chosen_ && probed_; }
 
   // The raw record text at `text` ends at its first zero byte, at `limit` at the latest.
   // REQUIRES: *limit == 0, and every byte from text to limit may be read.
@@ -67,11 +67,6 @@ class SpellingFilter {
     ProbeTerms scan;
     std::array<bool, 256> singles;  // the terms of one byte, and 0
     std::bitset<256 * 256> pairs;  // the terms of two bytes, by first + 256 * second byte
-  };
-  // The probes a record's spellings are looked for with: one, or one of each reading.
-  struct Plan {
-    Probe probes[2];
-    int count = 0;
   };
   enum class Place { kHere, kNotHere, kUnsure };
 
@@ -103,7 +98,8 @@ class SpellingFilter {
   std::vector<bool> drops_;
   bool usable_ = false;                 // the pattern and the table allow a probe
   bool chosen_ = false;
-  Plan plan_;
+  bool probed_ = false;                 // choose found a probe worth its scans
+  Probe probe_;                         // the one a record's spellings are looked for with
 };
 
 }  // namespace veldor

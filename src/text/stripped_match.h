@@ -8,8 +8,8 @@ namespace veldor {
 
 // The result of strip_blanks(text, text) followed by match_pattern(text, pattern). A
 // pattern of one term (no comma after its first byte, no dash) is looked for in the
-// raw text, skipping the bytes that stripping drops; any other pattern strips text in
-// place first. Either way text may be changed.
+// raw text, skipping the characters that stripping drops; any other pattern strips text
+// in place first. Either way text may be changed.
 // REQUIRES: *limit == 0, text's terminator lies at or before it, and every byte from
 // text to limit may be read (the bytes behind the terminator are not looked at).
 [[nodiscard]] int16_t match_stripped(char* text, const char* limit, const char* pattern);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "text/characters.h"
 #include "text/fold_engine.h"
 #include "text/loops.h"
 #include "text/scan_conditions.h"
@@ -35,21 +36,24 @@ bool read_number(const char* p, const char* stop, uint16_t& value) {
   return true;
 }
 
-// Candidates are the positions where the term's first and last bytes both stand, found
-// by the chosen loops (in a short text, such as a field or an index line, byte by byte,
-// which costs less than setting the loops up); each is then compared in full.
+// Whether the term stands in the text at a character start. Candidates are the
+// positions where the term's bytes stand, found by `find` (a term of two bytes or more:
+// where its first and last bytes both stand); each is then placed, by the lead bytes
+// before it back to the last place told (begins_character), so the whole look stays
+// linear in the text. A term that ends on a character (ends_on_character) then ends on
+// one of the text as well.
 template <typename Find>
-bool contains_with(Find find, const char* text, std::size_t text_length, const char* term,
-                   std::size_t term_length) {
-  const auto* t = reinterpret_cast<const unsigned char*>(text);
-  const std::size_t last = term_length - 1;
-  const std::size_t stop = text_length - last;
-  const auto first_byte = static_cast<unsigned char>(term[0]);
-  const auto last_byte = static_cast<unsigned char>(term[last]);
+bool found_at_character(Find find, const unsigned char* t, const char* term,
+                        std::size_t term_length, std::size_t stop) {
+  // The bytes between the first and the last, which `find` has not compared.
+  const std::size_t inner = term_length > 2 ? term_length - 2 : 0;
+  std::size_t known = 0;  // a character start at or before the next candidate
   for (std::size_t at = 0;; ++at) {
-    at = find(t, at, stop, first_byte, last_byte, last);
+    at = find(at);
     if (at >= stop) return false;
-    if (std::memcmp(text + at + 1, term + 1, last - 1) == 0) return true;
+    if (std::memcmp(t + at + 1, term + 1, inner) != 0) continue;
+    if (begins_character(t, known, at)) return true;
+    known = at + 1;  // `at` is the second byte of a pair
   }
 }
 
@@ -57,10 +61,37 @@ bool contains(const char* text, std::size_t text_length, const char* term,
               std::size_t term_length) {
   constexpr std::size_t kShortText = 64;
   if (term_length == 0 || text_length < term_length) return false;
-  if (term_length == 1) return std::memchr(text, term[0], text_length) != nullptr;
-  if (text_length < kShortText)
-    return contains_with(find_pair_bytes, text, text_length, term, term_length);
-  return contains_with(search_loops().find_pair, text, text_length, term, term_length);
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  // A term whose last byte begins a character is found only where the text ends, since
+  // that byte is a character of its own only as the text's last byte.
+  if (!ends_on_character(term, term_length)) {
+    const std::size_t at = text_length - term_length;
+    return std::memcmp(text + at, term, term_length) == 0 && begins_character(t, 0, at);
+  }
+  const auto first = static_cast<unsigned char>(term[0]);
+  if (term_length == 1) {
+    return found_at_character(
+        [&](std::size_t from) {
+          const void* at = std::memchr(t + from, first, text_length - from);
+          return at == nullptr ? text_length
+                               : static_cast<std::size_t>(static_cast<const unsigned char*>(at) - t);
+        },
+        t, term, 1, text_length);
+  }
+  // In a short text, such as a field or an index line, the pairs are found byte by byte,
+  // which costs less than setting the loops up.
+  const std::size_t last = term_length - 1;
+  const std::size_t stop = text_length - last;
+  const auto last_byte = static_cast<unsigned char>(term[last]);
+  if (text_length < kShortText) {
+    return found_at_character(
+        [&](std::size_t from) { return find_pair_bytes(t, from, stop, first, last_byte, last); },
+        t, term, term_length, stop);
+  }
+  const auto find_pair = search_loops().find_pair;
+  return found_at_character(
+      [&](std::size_t from) { return find_pair(t, from, stop, first, last_byte, last); }, t,
+      term, term_length, stop);
 }
 
 // The criterion read as a range low-high and tested against the number that begins text.

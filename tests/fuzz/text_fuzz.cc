@@ -1,8 +1,8 @@
 // The text routines on arbitrary bytes: folding (into a separate buffer of the exact
-// size and in place, and compared with the literal scan of the tables), blank stripping,
-// line extraction up to the end of the bytes held, and pattern matching with the input
-// split at its first zero byte into text and pattern; and the filter that shows a file's
-// control bytes as "?".
+// size and in place, and compared with the literal scan of the tables), blank stripping
+// and pattern matching (compared with the literal walk of the characters, the input
+// split at its first zero byte into text and pattern), line extraction up to the end of
+// the bytes held; and the filter that shows a file's control bytes as "?".
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 #include "session/output.h"
 #include "text/fold_engine.h"
 #include "text/fold_tables.h"
+#include "text/match_reference.h"
 #include "text/narrow.h"
 #include "text/spelling_filter.h"
 #include "text/text.h"
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   narrow_for_display(dest.get(), src.get());
   if (strcmp(dest.get(), want.get()) != 0) __builtin_trap();
   strip_blanks(dest.get(), src.get());
+  if (strip_reference(src.get()) != dest.get()) __builtin_trap();
   memcpy(dest.get(), src.get(), length + 1);
   fold_for_match(dest.get(), dest.get());
   memcpy(dest.get(), src.get(), length + 1);
@@ -63,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> pat(new char[pattern_length + 1]);
   memcpy(pat.get(), pattern, pattern_length);
   pat[pattern_length] = 0;
-  (void)match_pattern(src.get(), pat.get());
+  // Terms only where characters begin, as the literal walk finds them.
+  if (match_pattern(src.get(), pat.get()) != match_reference(src.get(), pat.get())) __builtin_trap();
   // The loose keyword search's look at the raw text: what the spelling filter tells must
-  // be what match_pattern says of the text folded by the literal scan.
+  // be what the literal match says of the text folded by the literal scan.
   std::unique_ptr<char[]> raw(new char[length + 1]);
   memcpy(raw.get(), src.get(), length + 1);
   // As the searches use it: both sides folded first.
@@ -75,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpellingFilter filter(kMatchFoldTable, match_fold_engine(), pat.get());
   filter.choose(raw.get(), length);
   fold_reference(kMatchFoldTable, want.get(), raw.get());
-  const int16_t literal = match_pattern(want.get(), pat.get());
+  const int16_t literal = match_reference(want.get(), pat.get());
   if (literal != folded_match) __builtin_trap();
   const RecordTest told = filter.test(raw.get(), raw.get() + length);
   if (told != RecordTest::kFold && (told == RecordTest::kMatch ? 1 : 0) != literal) __builtin_trap();

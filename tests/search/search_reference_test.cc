@@ -1,6 +1,7 @@
 // The sequential search and the keyword search against a slow, literal reference: each
-// record split into its lines, each whole field (or the whole record) prepared with the
-// same folding and stripping routines, hits collected and ordered by year. A generated
+// record split into its lines, each whole field (or the whole record) folded with the
+// same folding routine or stripped by the literal walk, matched by the literal walk
+// (terms only where characters begin), hits collected and ordered by year. A generated
 // data set of several hundred records spans many windows, a gap in the file numbers, a
 // record longer than a window and memos.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "search/comment_search.h"
 #include "search/form.h"
 #include "search/search_run.h"
+#include "text/match_reference.h"
 #include "text/text.h"
 #include "session/session.h"
 #include "store/memo.h"
@@ -46,9 +48,13 @@ struct Random {
   const char* pick(const std::vector<const char*>& values) { return values[next() % values.size()]; }
 };
 
+// 森 (0x90 0x58) holds X, 海 (0x8A 0x43) C, 桶 (0x89 0xB1) ｱ and 宴 (0x89 0x83) the first
+// byte of ア as their second bytes: found byte by byte, these would be found nearly
+// everywhere.
 const std::vector<const char*> kTitles = {
     "スター・ウォーズ", "ｽﾀｰ ﾄﾚｯｸ", "The Sting", "THE END", "ヴァイオリン物語", "バイオリン弾き",
-    "愛の（青春）", "【記録】東京", "ＡＢＣ殺人事件", "abc", "七人の侍", "東京物語"};
+    "愛の（青春）", "【記録】東京", "ＡＢＣ殺人事件", "abc", "七人の侍", "東京物語",
+    "ヒカリの森", "X-MEN", "海の宴Ａ", "アメリカの夜", "桶狭間"};
 const std::vector<const char*> kGenres = {"人間,恋愛", "恋愛", "人間,家族", "ＳＦ,アクション",
                                           "時代", "", "家族,恋愛,人間"};
 const std::vector<const char*> kDirectors = {"黒沢明", "黒澤明", "小津安二郎", "ＯＺＵ", "ozu"};
@@ -57,8 +63,9 @@ const std::vector<const char*> kYears = {"1990", "1985", "", "850", "1975", "195
 const std::vector<const char*> kTimes = {"95", "１２０", "105分", "90", "130", "", "121", "119"};
 const std::vector<const char*> kNotes = {"note", "NOTE", "ｎｏｔｅ", "", "メモ", "no te"};
 const std::vector<const char*> kWords = {"abc", "ABC", "ａｂｃ", "a b c", "東京", "大阪",
-                                         "ヴァ", "バ", "（括弧）", "end", "of", "line", "、"};
-const std::vector<const char*> kMemos = {"", "", "", "BEST", "best", "ＢＥＳＴ", "好き"};
+                                         "ヴァ", "バ", "（括弧）", "end", "of", "line", "、",
+                                         "森", "海", "宴", "桶"};
+const std::vector<const char*> kMemos = {"", "", "", "BEST", "best", "ＢＥＳＴ", "好き", "海", "海C"};
 const std::vector<const char*> kPlaceKinds = {"飲", "食", "学", "飲,食", "ﾏﾘﾝ"};
 const std::vector<const char*> kPrefectures = {"東京", "大阪", "京都", "北海道"};
 
@@ -139,12 +146,6 @@ std::string folded(const std::string& text) {
   return out.c_str();
 }
 
-std::string stripped(const std::string& text) {
-  std::string out(text.size() + 1, '\0');
-  strip_blanks(out.data(), text.c_str());
-  return out.c_str();
-}
-
 std::vector<std::string> split_lines(const std::string& bytes) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -159,7 +160,7 @@ class SearchReference : public ::testing::Test {
   void build(uint8_t database) {
     session_.data_dir = dir_.path();
     session_.database_id = database;
-    Random r{database * 977u};
+    Random r{database * 977u + 1};  // a data set in which every case finds some, not all
     for (int file : kFiles) {
       std::vector<Record> file_records;
       for (int slot = 0; slot < 100; ++slot) {
@@ -206,7 +207,7 @@ class SearchReference : public ::testing::Test {
       for (const auto& [slot, criterion] : criteria) {
         const std::string text =
             slot == memo_slot(session_.database_id) ? record.memo : folded(lines[slot]);
-        if (match_pattern(text.c_str(), folded(criterion).c_str()) == 0) match = false;
+        if (match_reference(text.c_str(), folded(criterion).c_str()) == 0) match = false;
       }
       if (match) found.emplace_back(&record, year_of(record));
     }
@@ -215,11 +216,12 @@ class SearchReference : public ::testing::Test {
 
   Hits reference_keyword(const std::string& keyword, bool loose) {
     std::vector<std::pair<const Record*, uint16_t>> found;
-    const std::string key = loose ? folded(keyword) : stripped(keyword);
+    const std::string key = loose ? folded(keyword) : strip_reference(keyword.c_str());
     for (const Record& record : records_) {
-      const std::string whole = record.bytes.substr(0, kWindow);  // a window's worth at most
-      const std::string text = loose ? folded(whole) : stripped(whole);
-      if (match_pattern(text.c_str(), key.c_str()) != 0) found.emplace_back(&record, year_of(record));
+      // A window's worth at most, the LF of its last line end the end of the text.
+      const std::string whole = record.bytes.substr(0, std::min(kWindow, record.bytes.size() - 1));
+      const std::string text = loose ? folded(whole) : strip_reference(whole.c_str());
+      if (match_reference(text.c_str(), key.c_str()) != 0) found.emplace_back(&record, year_of(record));
     }
     return order(found);
   }
@@ -297,6 +299,11 @@ TEST_F(SearchReference, MovieFieldSearchAgrees) {
       {{{12, "ID1"}, {2, "家族"}}},
       {{{13, "BEST"}}},               // the memo as stored, the criterion folded
       {{{13, "好き"}, {0, "東京"}}},
+      // Terms only where characters begin: X not in 森, C not in 海, ｱ not in 桶.
+      {{{0, "x"}}},
+      {{{0, "ア"}}},
+      {{{0, "C"}}},
+      {{{13, "c"}}},                   // the memo 海C, not 海
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(describe(c.criteria));
@@ -337,6 +344,9 @@ TEST_F(SearchReference, KeywordSearchAgrees) {
       // of the same folded word, a kanji pair without a common reading, a second term.
       {"バイオリン", true}, {"ｽﾀｰ", true}, {"京", true}, {"東京", true}, {"ａ ｂ", true},
       {"ABC,東京", true}, {"line", true}, {"大阪", true},
+      // Terms only where characters begin.
+      {"X", true}, {"X", false}, {"ア", true}, {"ア", false}, {"ｱ", true}, {"宴Ａ", false},
+      {"C,森", true}, {"C,森", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keyword) + (c.loose ? " loose" : " exact"));

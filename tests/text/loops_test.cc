@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "text/match_reference.h"
 #include "text/scan_conditions.h"
 #include "text/text.h"
 
@@ -149,19 +150,18 @@ TEST_P(ScanLoops, LineStartAsRecordLineStart) {
   }
 }
 
-TEST_P(ScanLoops, StripBlocksKeepTheByteRule) {
+TEST_P(ScanLoops, StripBlocksKeepTheCharacterRule) {
   for (int i = 0; i < 20000; ++i) {
     const std::vector<unsigned char> raw = text(pick(120), false);
     std::vector<unsigned char> src(raw);
     src.push_back(0);
-    std::vector<unsigned char> want(src.size());
-    *strip_bytes(src.data(), want.data(), src.data() + raw.size()).d = 0;
+    const std::string want = strip_reference(reinterpret_cast<const char*>(src.data()));
     // Into another buffer and in place.
     std::vector<unsigned char> dest(src.size());
     for (unsigned char* d : {dest.data(), src.data()}) {
       const StripPositions blocks = loops().strip_blocks(src.data(), d, src.data() + raw.size());
       *strip_bytes(blocks.s, blocks.d, src.data() + raw.size()).d = 0;
-      ASSERT_STREQ(reinterpret_cast<const char*>(d), reinterpret_cast<const char*>(want.data()))
+      ASSERT_STREQ(reinterpret_cast<const char*>(d), want.c_str())
           << ::testing::PrintToString(std::string(raw.begin(), raw.end()));
     }
   }

@@ -1,5 +1,6 @@
 // The spelling filter against folding everything: whatever it tells of a raw record must
-// be what match_pattern says of the record folded by the literal group scan. Random texts
+// be what the literal match (terms only where characters begin) says of the record
+// folded by the literal group scan. Random texts
 // of every kind of character (keys and their first characters, blanks, line ends, runs
 // of lead bytes, lone lead bytes, zero bytes), keywords cut from them and made up, with
 // every loop set; then the records of the program's sample databases.
@@ -16,6 +17,7 @@
 
 #include "platform/encoding.h"
 #include "text/fold_tables.h"
+#include "text/match_reference.h"
 #include "text/text.h"
 
 namespace veldor {
@@ -29,7 +31,7 @@ std::string fold_literally(const std::string& text) {
 
 // The literal answer: the record (up to its first zero byte) folded, then matched.
 int16_t literal_match(const std::string& record, const std::string& keyword) {
-  return match_pattern(fold_literally(record.c_str()).c_str(), keyword.c_str());
+  return match_reference(fold_literally(record.c_str()).c_str(), keyword.c_str());
 }
 
 // What the filter tells of a record, read from a buffer that ends at its terminator; the
@@ -182,14 +184,24 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
       {"ﾑﾑｽﾞ", "ムス"},
       {"ｽｽｽｽﾝ", "ソン"},
       {"ｳｳｳﾞ", "ウブ"},
-      {"\x88\x8D\x91\x43", "国"},                // 国 found across two characters
+      {"\x88\x8D\x91\x43", "国"},                // 国's bytes across two characters
       {"\x88\x8D\x91\x43", "\x8D\x91"},
+      {"\x88\x8D\x91\x43国", "国"},
       {"\x81\x81\x81\x81\x8D\x91", "国"},
       {"\x81\x81\x81\x8D\x91", "国"},
       {"映画", "映画"},
       {"東京", "京"},
       {"東京", "東京"},
       {"海", "C"},                                // a term in the second byte of a kanji
+      {"海C", "C"},
+      {"森", "x"},
+      {"宴A", "ア"},                              // 0x89 0x83 0x41: ア's bytes, ｱ folded
+      {"宴ｱ", "ア"},
+      {"桶", "ｱ"},                                // 0x89 0xB1
+      {"桶ア", "ｱ"},
+      {"\x83\x83", "\x83"},                       // a term that would end inside a pair
+      {"A\x83", "A\x83"},
+      {"ヴァ\x83", "ﾊﾞ\x83"},
       {"Midnight Express", "midnight"},
       {"MIDNIGHT", "ｍｉｄｎｉｇｈｔ"},
       {"A,B", ",B"},
@@ -266,7 +278,7 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnTheSampleRecords) {
     SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
     filter.choose(sample.c_str(), sample.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const int16_t want = match_pattern(folded[i].c_str(), keyword.c_str());
+      const int16_t want = match_reference(folded[i].c_str(), keyword.c_str());
       const RecordTest told = tell(filter, records[i]);
       if (told == RecordTest::kFold) {
         ++tally.folded;

@@ -1,5 +1,5 @@
 // The exact keyword test read in place against its definition: strip the blanks, then
-// match the pattern.
+// match the pattern, both by the literal walk of the characters.
 #include "text/stripped_match.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "text/match_reference.h"
 #include "text/text.h"
 #include "support/sjis.h"
 
@@ -17,10 +18,8 @@ namespace {
 using testing::sj;
 
 int16_t by_definition(const std::string& text, const std::string& pattern) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back(0);
-  strip_blanks(buffer.data(), buffer.data());  // up to the first zero byte
-  return match_pattern(buffer.data(), pattern.c_str());
+  // c_str: up to the first zero byte
+  return match_reference(strip_reference(text.c_str()).c_str(), pattern.c_str());
 }
 
 // text may hold a zero byte, which ends it; the bytes behind it up to the limit (the
@@ -39,10 +38,21 @@ TEST(MatchStripped, Examples) {
       {"AB\r\nCD", "BC", 1},                          // a line end inside
       {"A B", "AB", 1},
       {"AB", "A B", 0},                               // the pattern keeps its blanks
-      {"\x81 \x40", "\x81\x40", 1},                   // stripping joins the two
+      {"\x81 \x40", "\x81\x40", 0},                   // 0x81 takes the blank with it
       {"\x81\x40\x40", "\x40", 1},                    // the second 0x40 stays
-      {"\x81\x81\x40Z", "\x81Z", 1},
+      {"\x81\x81\x40Z", "\x81Z", 0},                  // a pair, then @ and Z
+      {"\x81\x81\x40Z", "\x40Z", 1},
       {"\x81\x40Z", "\x81", 0},
+      // Terms only where characters begin, and ending where they end.
+      {sj("海"), "C", 0},
+      {sj("海 C"), "C", 1},
+      {sj("東 京"), sj("東京"), 1},
+      {sj("宴") + "\r\nA", sj("ア"), 0},               // 0x89 0x83, then A
+      {sj("求@"), "@", 1},                              // 0x8B 0x81, then @
+      {sj("求@"), "\x81\x40", 0},
+      {"AB \x83", "B\x83", 1},                         // a lone lead byte ends the text
+      {"A\x83 ", "\x83", 0},                           // 0x83 takes the blank with it
+      {sj("Aア"), "A\x83", 0},
       {"ABC", "", 0},
       {"ABC", "C,A", 1},                              // two terms: stripped first
       {"A,B", ",B", 1},                               // a comma that begins the term
@@ -64,9 +74,9 @@ TEST(MatchStripped, Examples) {
 
 TEST(MatchStripped, EqualsStripThenMatchOnRandomTexts) {
   // Few kinds of bytes, so that terms are found across blanks, full-width spaces and
-  // 16- and 32-byte block boundaries; patterns of one to four bytes as a stripped keyword has
-  // them, now and then with a comma or a dash.
-  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', 'B', '\x83', ',', '-', '1'};
+  // 16- and 32-byte block boundaries, behind runs of lead bytes; patterns of one to four
+  // bytes as a stripped keyword has them, now and then with a comma or a dash.
+  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', 'B', '\x83', '\xE0', ',', '-', '1'};
   std::mt19937 random(5);
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 110);
   std::uniform_int_distribution<int> pattern_length(1, 4), plain(0, 99);

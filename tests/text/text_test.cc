@@ -9,6 +9,7 @@
 
 #include "support/sjis.h"
 #include "text/decimal.h"
+#include "text/match_reference.h"
 
 namespace veldor {
 namespace {
@@ -128,9 +129,16 @@ TEST(StripBlanks, DropsOnlyLineEndsAndSpaces) {
       {sj("東京　タワー") + "\r\n", sj("東京タワー")},
       {"a b\tC.", "ab\tC."},  // tab, case and punctuation stay
       {sj("Ａ「ｂ」ｰ"), sj("Ａ「ｂ」ｰ")},
-      // Byte-wise: 0x81 0x40 is dropped even as the second half of 0x82 0x81 plus 0x40.
-      {"\x82\x81\x40Z", "\x82Z"},
+      // Character by character: 求 (0x8B 0x81) keeps the @ behind it, and a lead byte
+      // keeps whatever byte follows it, a blank or a line end too.
+      {sj("求@Z"), sj("求@Z")},
+      {"\x82\x81\x40Z", "\x82\x81\x40Z"},
+      {"\x81\x81\x40\x40", "\x81\x81\x40\x40"},
+      {"\x83\x83\x81\x40", "\x83\x83"},        // a full-width space behind a pair
+      {"\x83\x81\x40", "\x83\x81\x40"},        // no full-width space: 0x81 is a second byte
+      {"\x83 \x83\r\n", "\x83 \x83\r"},
       {"\x81\x41", "\x81\x41"},
+      {"x\x81", "x\x81"},  // a lone lead byte at the end is a character of its own
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -142,36 +150,22 @@ TEST(StripBlanks, DropsOnlyLineEndsAndSpaces) {
   }
 }
 
-// The literal rule, byte by byte.
-std::string strip_literally(const std::string& src) {
-  std::string out;
-  for (std::size_t i = 0; i < src.size(); ++i) {
-    const char c = src[i];
-    if (c == ' ' || c == '\r' || c == '\n') continue;
-    if (c == '\x81' && i + 1 < src.size() && src[i + 1] == '\x40') {
-      ++i;
-      continue;
-    }
-    out += c;
-  }
-  return out;
-}
-
-TEST(StripBlanks, EqualsTheByteRuleOnRandomTexts) {
+TEST(StripBlanks, AsTheReferenceOnRandomTexts) {
   // Few kinds of bytes, so that blanks and 0x81 0x40 fall on every position of a block,
-  // and across the boundary of two; texts up to several 16-byte blocks long, some with
-  // no blank for a block or more, and runs of 0x81 and 0x40 that pair up differently.
-  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', '\x82', '\xA0'};
+  // and across the boundary of two, behind runs of lead bytes of every length that make
+  // them first or second bytes; texts up to several 16-byte blocks long, some with no
+  // blank for a block or more.
+  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', '\x82', '\xA0', '\xE0', '\xFF'};
   std::mt19937 random(7);
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 80), plain(0, 99);
   for (int i = 0; i < 20000; ++i) {
     std::string text;
-    const int special = i % 3 == 0 ? 3 : 10;  // percent of bytes from the alphabet
+    const int special = i % 3 == 0 ? 3 : i % 3 == 1 ? 10 : 60;  // percent from the alphabet
     for (int n = length(random); n > 0; --n)
       text += plain(random) >= special ? 'x' : alphabet[pick(random)];
     for (int n = i % 5 == 0 ? length(random) % 6 : 0; n > 0; --n)
       text.insert(random() % (text.size() + 1), "\x81\x81\x40\x40");
-    const std::string want = strip_literally(text);
+    const std::string want = strip_reference(text.c_str());
     ASSERT_EQ(strip(text), want) << ::testing::PrintToString(text);
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back(0);
@@ -229,13 +223,79 @@ TEST(MatchPattern, TermsAndRanges) {
   }
 }
 
-TEST(MatchPattern, ComparesBytesNotCharacters) {
-  // The one-byte pattern C (0x43) is the second byte of 海 (0x8A 0x43).
-  EXPECT_EQ(match_pattern(sj("海").c_str(), "C"), 1);
-  // A term may start inside a character and end inside the next one.
-  const std::string text = sj("海老");
-  EXPECT_EQ(match_pattern(text.c_str(), text.substr(1, 2).c_str()), 1);
-  EXPECT_EQ(match_pattern(sj("東京タワー").c_str(), sj("タワー,東京").c_str()), 1);
+// Terms are found only where a character of the text begins, and must end where one
+// ends. Each case also behind 70 bytes of kana, so that the loops' scans find the
+// candidates; the literal reference gives the same.
+TEST(MatchPattern, OnlyWhereCharactersBegin) {
+  struct Case { std::string text; std::string pattern; int want; };
+  const Case cases[] = {
+      {sj("海"), "C", 0},                      // 0x8A 0x43: C as a second byte
+      {sj("海C"), "C", 1},                     // and then as a character
+      {sj("ヒカリの森"), "X", 0},              // 森 is 0x90 0x58
+      {sj("森X"), "X", 1},
+      {sj("宴A"), sj("ア"), 0},                // 0x89 0x83 0x41: ア across two characters
+      {sj("宴ア"), sj("ア"), 1},
+      {sj("海老"), "C\x98\x56", 0},           // three bytes from the second byte on
+      {"\x88\x8D\x91\x43", sj("国"), 0},      // 国 (0x8D 0x91) across two characters
+      {sj("東京"), sj("京"), 1},
+      {sj("東京"), sj("東京"), 1},
+      {sj("桶"), sj("ｱ"), 0},                  // half-width ｱ (0xB1) as a second byte
+      {sj("ｶﾞｸｱ"), sj("ｸｱ"), 1},               // half-width katakana are one byte each
+      {sj("ｶﾞｸ"), sj("ﾞ"), 1},
+      {"AB\x83", "\x83", 1},                   // a lone lead byte ends the text
+      {"AB\x83", "B\x83", 1},
+      {sj("Aア"), "\x83", 0},                   // a term that ends inside a character
+      {sj("Aア"), "A\x83", 0},
+      {"\x83\x83", "\x83", 0},                 // one character, then nothing
+      {"\x83\x83\x83", "\x83", 1},             // a pair, then the lone lead byte
+      {"\x83\x83\x83", "\x83\x83", 1},
+      {sj("海C"), "C,\x8A", 0},                 // every term by the same rule
+      {sj("海C東"), sj("C,東"), 1},
+      {sj("海"), "-", 0},                       // the range rule is not changed
+      {"1990", "1985-1995", 1},
+  };
+  const std::string kana = sj("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも");
+  for (const Case& c : cases) {
+    for (const std::string& prefix : {std::string(), kana.substr(0, 70)}) {
+      // (A range is read from the text's start.)
+      const std::string text = c.pattern.find('-') == std::string::npos ? prefix + c.text : c.text;
+      SCOPED_TRACE(::testing::PrintToString(text) + " " + ::testing::PrintToString(c.pattern));
+      EXPECT_EQ(match_pattern(text.c_str(), c.pattern.c_str()), c.want);
+      EXPECT_EQ(match_reference(text.c_str(), c.pattern.c_str()), c.want);
+    }
+  }
+}
+
+// The fast search (the loops' pair scans, memchr for one byte) against the literal walk,
+// on random texts dense in lead bytes, so that runs of lead bytes of every length stand
+// before the places found, across block boundaries and at the very end; terms cut from
+// the text at any byte, or made up.
+TEST(MatchPattern, AsTheReferenceOnTextsDenseInLeadBytes) {
+  const unsigned char alphabet[] = {0x81, 0x83, 0x9F, 0xE0, 0xFF, 0x41, 0x43, 0xB1, 0x40, 0xA0,
+                                    0x80, 0xFD, ','};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 200), term_length(1, 5);
+  int found = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += static_cast<char>(alphabet[pick(random)]);
+    std::string pattern;
+    for (int k = 0; k <= i % 2; ++k) {
+      std::string term;
+      const int n = term_length(random);
+      if (random() % 4 != 0 && static_cast<int>(text.size()) > n) {
+        term = text.substr(random() % (text.size() - static_cast<std::size_t>(n)), static_cast<std::size_t>(n));
+      } else {
+        for (int j = 0; j < n; ++j) term += static_cast<char>(alphabet[pick(random)]);
+      }
+      pattern += (k == 0 ? "" : ",") + term;
+    }
+    const int16_t want = match_reference(text.c_str(), pattern.c_str());
+    found += want;
+    ASSERT_EQ(match_pattern(text.c_str(), pattern.c_str()), want)
+        << ::testing::PrintToString(text) << " " << ::testing::PrintToString(pattern);
+  }
+  EXPECT_GT(found, 3000);
 }
 
 TEST(MatchPattern, TermsFoundWhereverTheyStand) {

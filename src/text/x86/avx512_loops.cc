@@ -32,16 +32,6 @@ struct Avx512 {
   static uint64_t mask(M m) { return m; }
 };
 
-// The second bytes of pairs in a block that begins with a character, given its lead
-// bytes (see the block loop).
-uint64_t second_bytes(uint64_t lead) {
-  constexpr uint64_t kEven = 0x5555555555555555u;
-  const uint64_t run_start = lead & ~(lead << 1);
-  const uint64_t even_runs = (lead + (run_start & kEven)) ^ lead;
-  const uint64_t odd_runs = (lead + (run_start & ~kEven)) ^ lead;
-  return (even_runs & ~kEven) | (odd_runs & kEven);
-}
-
 // A 256-entry byte table in four registers, looked up by every byte of index.
 #define VELDOR_LOOKUP256(t0, t1, t2, t3, index)                                  \
   _mm512_mask_blend_epi8(_mm512_movepi8_mask(index),                            \

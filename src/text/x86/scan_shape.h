@@ -20,6 +20,20 @@
 namespace veldor {
 namespace {
 
+// The second bytes of pairs among the bytes of a block that begins with a character,
+// given its lead bytes (bit k for byte k); a bit above the block's last byte tells whether
+// the byte behind it is one. The first byte of every run of lead bytes begins a character
+// (the byte before it ends one); within a run starts and second bytes alternate, and the
+// byte after a run of odd length is a second byte. Adding a run's first bit carries
+// through the run to the byte after it; the bits of the other parity are the second bytes.
+inline uint64_t second_bytes(uint64_t lead) {
+  constexpr uint64_t kEven = 0x5555555555555555u;
+  const uint64_t run_start = lead & ~(lead << 1);
+  const uint64_t even_runs = (lead + (run_start & kEven)) ^ lead;
+  const uint64_t odd_runs = (lead + (run_start & ~kEven)) ^ lead;
+  return (even_runs & ~kEven) | (odd_runs & kEven);
+}
+
 struct BlockHit {
   std::size_t at;  // the position found, or the first position no block looked at
   bool found;

@@ -73,32 +73,46 @@ std::size_t find_probe_padded_sse2(const unsigned char* text, std::size_t from,
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
 }
 
-// Whether a byte is dropped depends only on it and its neighbours: it is a blank, or
-// 0x81 before 0x40, or 0x40 after 0x81 (a 0x81 is never the second byte of a dropped
-// pair). Each block is compacted in a register and stored whole; stores never pass the
-// bytes already read, so d may be s.
+// strip_blanks a block at a time. Which bytes begin characters follows from the block's
+// lead bytes and from whether its first byte is the second byte of a pair begun in the
+// block before; a blank, CR, LF, or 0x81 before 0x40 that begins a character is dropped
+// (with that 0x40). Each block is compacted in a register and stored whole; stores never
+// pass the bytes already read, so d may be s.
 StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
                                  const unsigned char* end) {
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i lead = _mm_set1_epi8(static_cast<char>(0x81));
-  const __m128i trail = _mm_set1_epi8(0x40);
-  // A pair that begins on the last byte of a block takes the first byte of the next.
-  // It is carried into the next block's mask rather than into s, so that the position
-  // of each block never waits for the bytes of the one before.
-  unsigned carry = 0;
-  while (end - s >= 16) {
+  const __m128i x81 = _mm_set1_epi8(static_cast<char>(0x81));
+  const __m128i x40 = _mm_set1_epi8(0x40);
+  const __m128i x20 = _mm_set1_epi8(0x20);
+  const __m128i xA1 = _mm_set1_epi8(static_cast<char>(0xA1));
+  const __m128i last_lead = _mm_set1_epi8(62);
+  // A pair that begins on the last byte of a block takes the first byte of the next
+  // (which always lies before `end`: a block is taken only with a byte behind it). It is
+  // carried into the next block's masks rather than into s, so that the position of each
+  // block never waits for the bytes of the one before.
+  unsigned carried = 0;       // byte 0 is a second byte
+  unsigned carried_drop = 0;  // and dropped with its full-width space
+  while (end - s > 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
-    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(
+    // A lead byte is one whose (byte ^ 0x20) - 0xA1 is at most 62.
+    const __m128i index = _mm_sub_epi8(_mm_xor_si128(v, x20), xA1);
+    const unsigned leads = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(index, last_lead), index)));
+    // Past a carried byte (no lead byte of its own then), as from a character start.
+    const auto second = static_cast<unsigned>(second_bytes(leads & ~carried)) | carried;
+    const unsigned starts = ~second & 0xFFFF;
+    const unsigned blanks = starts & static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
                      _mm_cmpeq_epi8(v, lf))));
-    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lead)));
     const unsigned pair_firsts =
-        leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, trail)));
-    const unsigned dropped = blanks | pair_firsts | ((pair_firsts << 1 | carry) & 0xFFFF);
-    carry = pair_firsts >> 15;
+        starts & static_cast<unsigned>(_mm_movemask_epi8(
+                     _mm_and_si128(_mm_cmpeq_epi8(v, x81), _mm_cmpeq_epi8(after, x40))));
+    const unsigned dropped = blanks | pair_firsts | ((pair_firsts << 1 | carried_drop) & 0xFFFF);
+    carried = second >> 16;
+    carried_drop = pair_firsts >> 15;
     if (dropped == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
       s += 16;
@@ -117,7 +131,13 @@ StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
     d += 16 - bit_count16(dropped);
     s += 16;
   }
-  return {s + carry, d};
+  // The second byte of a pair begun on the last block's last byte: kept with its pair,
+  // or dropped with a full-width space. The bytes from there on begin with a character.
+  if (carried != 0) {
+    if (carried_drop == 0) *d++ = *s;
+    ++s;
+  }
+  return {s, d};
 }
 
 std::size_t copy_short_line_sse2(char* dest, const char* text, std::size_t held, unsigned n) {
