@@ -8,14 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/encoding.h"
+#include "support/sample_records.h"
 #include "text/fold_tables.h"
 #include "text/match_reference.h"
 #include "text/text.h"
@@ -232,32 +230,9 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
   }
 }
 
-// The records of the sample databases as the keyword search sees them (lines ending in
-// CR LF, the last line end's LF replaced by the end of the text), in Shift-JIS.
-std::vector<std::string> sample_records(const std::string& source_dir) {
-  std::vector<std::string> records;
-  for (const char* name : {"movies-0", "movies-3", "music-0", "books-0", "places-0", "cooking-0",
-                           "trivia-0"}) {
-    std::ifstream in(source_dir + "/data/" + name + ".txt");
-    std::string line, record;
-    while (std::getline(in, line)) {
-      std::string bytes;
-      if (!utf8_to_sjis(line, bytes)) bytes = line;
-      record += bytes + "\r\n";
-      if (line == "--") {
-        record.pop_back();
-        records.push_back(record);
-        record.clear();
-      }
-    }
-  }
-  return records;
-}
-
 TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnTheSampleRecords) {
-  const char* source = std::getenv("VELDOR_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
-  const std::vector<std::string> records = sample_records(source);
+  const std::vector<std::string> records = testing::sample_records();
+  if (records.empty()) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
   ASSERT_GT(records.size(), 500u);
   std::vector<std::string> folded;
   std::string sample;

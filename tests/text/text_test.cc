@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_records.h"
 #include "support/sjis.h"
 #include "text/decimal.h"
 #include "text/match_reference.h"
+#include "text/stripped_match.h"
 
 namespace veldor {
 namespace {
@@ -296,6 +298,45 @@ TEST(MatchPattern, AsTheReferenceOnTextsDenseInLeadBytes) {
         << ::testing::PrintToString(text) << " " << ::testing::PrintToString(pattern);
   }
   EXPECT_GT(found, 3000);
+}
+
+// The same on the records of the sample databases, as both keyword searches prepare
+// them: folded (then match_pattern) and stripped in place (match_stripped), with keywords
+// cut from the records at any byte, so that most begin inside a character or cross two.
+TEST(MatchPattern, AsTheReferenceOnTheSampleRecords) {
+  const std::vector<std::string> records = testing::sample_records();
+  if (records.empty()) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
+  std::vector<std::string> folded, stripped;
+  for (const std::string& r : records) {
+    folded.push_back(fold(r));
+    stripped.push_back(strip_reference(r.c_str()));
+  }
+  std::mt19937 random(17);
+  int found = 0, missed = 0;
+  for (int k = 0; k < 40; ++k) {
+    std::string raw;
+    for (int term = 0; term <= k % 2; ++term) {
+      const std::string& from = records[random() % records.size()];
+      raw += (term == 0 ? "" : ",") + from.substr(random() % from.size(), 1 + random() % 6);
+    }
+    const std::string loose = fold(raw);
+    const std::string exact = strip_reference(raw.c_str());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const int16_t want_loose = match_reference(folded[i].c_str(), loose.c_str());
+      ASSERT_EQ(match_pattern(folded[i].c_str(), loose.c_str()), want_loose)
+          << "record " << i << ", keyword " << ::testing::PrintToString(loose);
+      const int16_t want_exact = match_reference(stripped[i].c_str(), exact.c_str());
+      std::vector<char> text(records[i].begin(), records[i].end());
+      text.push_back(0);
+      ASSERT_EQ(match_stripped(text.data(), text.data() + records[i].size(), exact.c_str()),
+                want_exact)
+          << "record " << i << ", keyword " << ::testing::PrintToString(exact);
+      found += want_loose + want_exact;
+      missed += 2 - want_loose - want_exact;
+    }
+  }
+  EXPECT_GT(found, 1000);
+  EXPECT_GT(missed, 1000);
 }
 
 TEST(MatchPattern, TermsFoundWhereverTheyStand) {
