@@ -156,15 +156,16 @@ TEST(StripBlanks, AsTheReferenceOnRandomTexts) {
   // Few kinds of bytes, so that blanks and 0x81 0x40 fall on every position of a block,
   // and across the boundary of two, behind runs of lead bytes of every length that make
   // them first or second bytes; texts up to several 16-byte blocks long, some with no
-  // blank for a block or more.
+  // blank for a block or more, some of lead bytes for whole blocks.
   const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', '\x82', '\xA0', '\xE0', '\xFF'};
   std::mt19937 random(7);
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 80), plain(0, 99);
   for (int i = 0; i < 20000; ++i) {
     std::string text;
     const int special = i % 3 == 0 ? 3 : i % 3 == 1 ? 10 : 60;  // percent from the alphabet
+    const char filler = i % 4 == 0 ? '\x88' : 'x';
     for (int n = length(random); n > 0; --n)
-      text += plain(random) >= special ? 'x' : alphabet[pick(random)];
+      text += plain(random) >= special ? filler : alphabet[pick(random)];
     for (int n = i % 5 == 0 ? length(random) % 6 : 0; n > 0; --n)
       text.insert(random() % (text.size() + 1), "\x81\x81\x40\x40");
     const std::string want = strip_reference(text.c_str());

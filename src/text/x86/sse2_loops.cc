@@ -75,9 +75,10 @@ std::size_t find_probe_padded_sse2(const unsigned char* text, std::size_t from,
 
 // strip_blanks a block at a time. Which bytes begin characters follows from the block's
 // lead bytes and from whether its first byte is the second byte of a pair begun in the
-// block before; a blank, CR, LF, or 0x81 before 0x40 that begins a character is dropped
-// (with that 0x40). Each block is compacted in a register and stored whole; stores never
-// pass the bytes already read, so d may be s.
+// block before (carried from block to block: when d is s, the bytes behind a block are
+// output already and cannot be looked at again); a blank, CR, LF, or 0x81 before 0x40
+// that begins a character is dropped (with that 0x40). Each block is compacted in a
+// register and stored whole; stores never pass the bytes already read, so d may be s.
 StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
                                  const unsigned char* end) {
   const __m128i space = _mm_set1_epi8(' ');
@@ -89,9 +90,7 @@ StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
   const __m128i xA1 = _mm_set1_epi8(static_cast<char>(0xA1));
   const __m128i last_lead = _mm_set1_epi8(62);
   // A pair that begins on the last byte of a block takes the first byte of the next
-  // (which always lies before `end`: a block is taken only with a byte behind it). It is
-  // carried into the next block's masks rather than into s, so that the position of each
-  // block never waits for the bytes of the one before.
+  // (which always lies before `end`: a block is taken only with a byte behind it).
   unsigned carried = 0;       // byte 0 is a second byte
   unsigned carried_drop = 0;  // and dropped with its full-width space
   while (end - s > 16) {
@@ -101,16 +100,30 @@ StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
     const __m128i index = _mm_sub_epi8(_mm_xor_si128(v, x20), xA1);
     const unsigned leads = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(index, last_lead), index)));
+    // What may be dropped, wherever it stands.
+    const unsigned blank_bytes = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
+                     _mm_cmpeq_epi8(v, lf))));
+    const unsigned pair_bytes = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(v, x81), _mm_cmpeq_epi8(after, x40))));
+    if ((blank_bytes | pair_bytes | carried_drop) == 0) {
+      // Nothing is dropped. The pair the block's last lead bytes begin takes the next
+      // block's first byte when they are odd in number behind a byte that is no lead
+      // byte (which ends a character); when the block holds lead bytes only, its first
+      // byte decides as it did for this block.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+      s += 16;
+      d += 16;
+      const auto run = static_cast<unsigned>(__builtin_clz(~(leads << 16)));
+      carried = run == 16 ? carried : run & 1;
+      continue;
+    }
     // Past a carried byte (no lead byte of its own then), as from a character start.
     const auto second = static_cast<unsigned>(second_bytes(leads & ~carried)) | carried;
     const unsigned starts = ~second & 0xFFFF;
-    const unsigned blanks = starts & static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, cr)),
-                     _mm_cmpeq_epi8(v, lf))));
-    const unsigned pair_firsts =
-        starts & static_cast<unsigned>(_mm_movemask_epi8(
-                     _mm_and_si128(_mm_cmpeq_epi8(v, x81), _mm_cmpeq_epi8(after, x40))));
-    const unsigned dropped = blanks | pair_firsts | ((pair_firsts << 1 | carried_drop) & 0xFFFF);
+    const unsigned pair_firsts = pair_bytes & starts;
+    const unsigned dropped =
+        (blank_bytes & starts) | pair_firsts | ((pair_firsts << 1 | carried_drop) & 0xFFFF);
     carried = second >> 16;
     carried_drop = pair_firsts >> 15;
     if (dropped == 0) {
