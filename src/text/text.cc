@@ -72,9 +72,9 @@ bool contains(const char* text, std::size_t text_length, const char* term,
   if (term_length == 1) {
     return found_at_character(
         [&](std::size_t from) {
-          const void* at = std::memchr(t + from, first, text_length - from);
-          return at == nullptr ? text_length
-                               : static_cast<std::size_t>(static_cast<const unsigned char*>(at) - t);
+          const auto* at =
+              static_cast<const unsigned char*>(std::memchr(t + from, first, text_length - from));
+          return at == nullptr ? text_length : static_cast<std::size_t>(at - t);
         },
         t, term, 1, text_length);
   }

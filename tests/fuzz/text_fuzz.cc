@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(pat.get(), pattern, pattern_length);
   pat[pattern_length] = 0;
   // Terms only where characters begin, as the literal walk finds them.
-  if (match_pattern(src.get(), pat.get()) != match_reference(src.get(), pat.get())) __builtin_trap();
+  if (match_pattern(src.get(), pat.get()) != match_reference(src.get(), pat.get()))
+    __builtin_trap();
   // The loose keyword search's look at the raw text: what the spelling filter tells must
   // be what the literal match says of the text folded by the literal scan.
   std::unique_ptr<char[]> raw(new char[length + 1]);

@@ -65,7 +65,8 @@ const std::vector<const char*> kNotes = {"note", "NOTE", "ｎｏｔｅ", "", "�
 const std::vector<const char*> kWords = {"abc", "ABC", "ａｂｃ", "a b c", "東京", "大阪",
                                          "ヴァ", "バ", "（括弧）", "end", "of", "line", "、",
                                          "森", "海", "宴", "桶"};
-const std::vector<const char*> kMemos = {"", "", "", "BEST", "best", "ＢＥＳＴ", "好き", "海", "海C"};
+const std::vector<const char*> kMemos = {"", "", "", "BEST", "best", "ＢＥＳＴ", "好き",
+                                         "海", "海C"};
 const std::vector<const char*> kPlaceKinds = {"飲", "食", "学", "飲,食", "ﾏﾘﾝ"};
 const std::vector<const char*> kPrefectures = {"東京", "大阪", "京都", "北海道"};
 
@@ -221,7 +222,8 @@ class SearchReference : public ::testing::Test {
       // A window's worth at most, the LF of its last line end the end of the text.
       const std::string whole = record.bytes.substr(0, std::min(kWindow, record.bytes.size() - 1));
       const std::string text = loose ? folded(whole) : strip_reference(whole.c_str());
-      if (match_reference(text.c_str(), key.c_str()) != 0) found.emplace_back(&record, year_of(record));
+      if (match_reference(text.c_str(), key.c_str()) != 0)
+        found.emplace_back(&record, year_of(record));
     }
     return order(found);
   }

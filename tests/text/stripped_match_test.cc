@@ -76,7 +76,8 @@ TEST(MatchStripped, EqualsStripThenMatchOnRandomTexts) {
   // Few kinds of bytes, so that terms are found across blanks, full-width spaces and
   // 16- and 32-byte block boundaries, behind runs of lead bytes; patterns of one to four
   // bytes as a stripped keyword has them, now and then with a comma or a dash.
-  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', 'B', '\x83', '\xE0', ',', '-', '1'};
+  const char alphabet[] = {' ', '\r', '\n', '\x81', '\x40', 'A', 'B',
+                           '\x83', '\xE0', ',', '-', '1'};
   std::mt19937 random(5);
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 110);
   std::uniform_int_distribution<int> pattern_length(1, 4), plain(0, 99);

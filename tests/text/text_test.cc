@@ -257,7 +257,8 @@ TEST(MatchPattern, OnlyWhereCharactersBegin) {
       {sj("海"), "-", 0},                       // the range rule is not changed
       {"1990", "1985-1995", 1},
   };
-  const std::string kana = sj("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも");
+  const std::string kana =
+      sj("あいうえおかきくけこさしすせそたちつてと") + sj("なにぬねのはひふへほまみむめも");
   for (const Case& c : cases) {
     for (const std::string& prefix : {std::string(), kana.substr(0, 70)}) {
       // (A range is read from the text's start.)
@@ -277,7 +278,8 @@ TEST(MatchPattern, AsTheReferenceOnTextsDenseInLeadBytes) {
   const unsigned char alphabet[] = {0x81, 0x83, 0x9F, 0xE0, 0xFF, 0x41, 0x43, 0xB1, 0x40, 0xA0,
                                     0x80, 0xFD, ','};
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 200), term_length(1, 5);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 200);
+  std::uniform_int_distribution<int> term_length(1, 5);
   int found = 0;
   for (int i = 0; i < 30000; ++i) {
     std::string text;
@@ -285,11 +287,11 @@ TEST(MatchPattern, AsTheReferenceOnTextsDenseInLeadBytes) {
     std::string pattern;
     for (int k = 0; k <= i % 2; ++k) {
       std::string term;
-      const int n = term_length(random);
-      if (random() % 4 != 0 && static_cast<int>(text.size()) > n) {
-        term = text.substr(random() % (text.size() - static_cast<std::size_t>(n)), static_cast<std::size_t>(n));
+      const auto n = static_cast<std::size_t>(term_length(random));
+      if (random() % 4 != 0 && text.size() > n) {
+        term = text.substr(random() % (text.size() - n), n);
       } else {
-        for (int j = 0; j < n; ++j) term += static_cast<char>(alphabet[pick(random)]);
+        for (std::size_t j = 0; j < n; ++j) term += static_cast<char>(alphabet[pick(random)]);
       }
       pattern += (k == 0 ? "" : ",") + term;
     }
