@@ -6,8 +6,8 @@
 
 #include "index/index_texts.h"
 #include "store/index_names.h"
+#include "store/record_walker.h"
 #include "store/repack_record.h"
-#include "search/record_window.h"
 #include "text/text.h"
 #include "text/characters.h"
 #include "session/quit.h"
@@ -67,11 +67,11 @@ void index_data_file(Session& s, int number, uint16_t line, IndexWriter& out) {
     for (size_t r = 0; r < kRecordsPerFile; ++r) out.append_line("", 0);
     return;
   }
-  SearchCursor window;
   int32_t offsets[kRecordsPerFile];
-  read_first_window(s, h, file.size, window, offsets);
+  RecordWalker walker(s.files, s.data, offsets);
+  walker.start(h, file.size);
   for (int r = 0; r < static_cast<int>(kRecordsPerFile); ++r) {
-    const RecordSpan record = window_record(s, h, window, offsets, r);
+    const RecordSpan record = walker.record(r);
     copy_record_line(extracted, record.text, record.end, line);
     fold_for_match(folded, extracted);
     out.append_line(folded, strlen(folded));

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "search/form.h"
-#include "search/record_window.h"
+#include "search/record_hits.h"
 #include "search/search_run_texts.h"
 #include "text/spelling_filter.h"
 #include "session/session.h"
@@ -33,14 +33,13 @@ uint16_t sort_key_as_read(Session& s, const RecordSpan& record, char* last, char
 void search_file(Session& s, int number, const OpenedFile& file, SpellingFilter* filter) {
   const bool loose = filter != nullptr;
   const Handle h = file.handle;
-  SearchCursor c;
-  int32_t* offsets = s.data.offsets;
-  read_first_window(s, h, file.size, c, offsets);
-  if (loose && !filter->chosen()) filter->choose(s.data.buffer.get(), s.data.held);
+  RecordWalker walker(s.files, s.data, s.data.offsets);
+  walker.start(h, file.size);
+  if (loose && !filter->chosen()) filter->choose(walker.window(), walker.held());
   const char* keyword = s.form.folded[kKeywordSlot];
   const bool exact_keeps_text = !loose && match_stripped_keeps_text(keyword);
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
-    const RecordSpan record = window_record(s, h, c, offsets, slot);
+    const RecordSpan record = walker.record(slot);
     char* text = record.text;
     // Its last byte, the LF of its last line end, ends the text; the last record of the
     // window ends at the 0 byte behind the bytes held.

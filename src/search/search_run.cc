@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "search/index_search.h"
-#include "search/record_window.h"
+#include "search/record_hits.h"
 #include "search/search_run_texts.h"
 #include "text/fold_engine.h"
 #include "text/spelling_filter.h"
@@ -73,13 +73,13 @@ bool record_matches(Session& s, const RecordSpan& record, int slot, int memo,
 
 // Makes data file `number`, found and opened, the open data file and reads its first
 // window.
-void open_search_file(Session& s, int number, const OpenedFile& file) {
+void open_search_file(Session& s, RecordWalker& walker, int number, const OpenedFile& file) {
   DataFileState& d = s.data;
   d.handle = file.handle;
   d.size = file.size;
   if (d.handle != kNoHandle) d.stream.attach(&s.files, d.handle);
   d.open_number = static_cast<uint8_t>(number + 1);
-  read_first_window(s, d.handle, d.size, s.cursor, d.offsets);
+  walker.start(d.handle, d.size);
   s.cursor.slot = 0;
 }
 
@@ -89,7 +89,7 @@ bool memo_criterion(const Session& s, int memo) {
 
 // Tests records from the cursor on; returns 1 after storing one hit, 0 when no data
 // file is left.
-int sequential_search_step(Session& s, LineFilters& filters) {
+int sequential_search_step(Session& s, RecordWalker& walker, LineFilters& filters) {
   SearchCursor& c = s.cursor;
   const int memo = memo_slot(s.database_id);
   for (;;) {
@@ -100,11 +100,11 @@ int sequential_search_step(Session& s, LineFilters& filters) {
         ++c.file_number;
       }
       if (c.file_number > kLastFileNumber) return 0;
-      open_search_file(s, c.file_number, file);
+      open_search_file(s, walker, c.file_number, file);
       if (memo_criterion(s, memo)) load_memo_block(s, c.file_number);
       if (!filters.chosen) {  // each filter's probe picked on the first window's records
         for (std::unique_ptr<SpellingFilter>& f : filters.of)
-          if (f) f->choose(s.data.buffer.get(), s.data.held);
+          if (f) f->choose(walker.window(), walker.held());
         filters.chosen = true;
       }
     }
@@ -115,7 +115,7 @@ int sequential_search_step(Session& s, LineFilters& filters) {
       continue;
     }
     const int slot = c.slot++;
-    const RecordSpan record = window_record(s, s.data.handle, c, s.data.offsets, slot);
+    const RecordSpan record = walker.record(slot);
     if (!record_matches(s, record, slot, memo, filters)) continue;
     store_hit_for_later(s, static_cast<uint8_t>(c.file_number), static_cast<uint8_t>(slot),
                         record_sort_key(s, record));
@@ -136,7 +136,8 @@ void sequential_search(Session& s) {
           kMatchFoldTable, match_fold_engine(), s.form.folded[j]);
     }
   }
-  while (sequential_search_step(s, filters) != 0) {
+  RecordWalker walker(s.files, s.data, s.data.offsets);
+  while (sequential_search_step(s, walker, filters) != 0) {
   }
   finish_hits(s);  // in key order, as they would have been stored one by one
 }

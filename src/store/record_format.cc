@@ -118,13 +118,7 @@ size_t slot_parse_end(const char* header, size_t size, size_t i) {
 
 // Start of the record that follows the one at `start`, or the file's end.
 size_t record_limit(std::string_view bytes, const int32_t offsets[kRecordsPerFile], size_t start) {
-  size_t limit = bytes.size();
-  for (size_t j = 0; j < kRecordsPerFile; ++j) {
-    if (offsets[j] < 0) continue;
-    const size_t o = static_cast<size_t>(offsets[j]);
-    if (o > start && o < limit) limit = o;
-  }
-  return limit;
+  return whole_record_limit(offsets, start, bytes.size());
 }
 
 bool slot_points_somewhere(std::string_view bytes, int32_t offset) {
@@ -165,25 +159,6 @@ std::string build_data_file(uint8_t database_id, const std::vector<std::string>&
     file += i < records.size() ? records[i] : filler;
   }
   return file;
-}
-
-std::string_view record_text(std::string_view bytes, const int32_t offsets[kRecordsPerFile],
-                             int slot) {
-  if (slot < 0 || slot >= static_cast<int>(kRecordsPerFile)) return {};
-  const int32_t offset = offsets[slot];
-  if (!slot_points_somewhere(bytes, offset)) return {};
-  const size_t start = static_cast<size_t>(offset);
-  const size_t limit = record_limit(bytes, offsets, start);
-  size_t p = start;
-  while (p < limit) {
-    const bool terminator = is_terminator(bytes, p) && p + 2 <= limit;
-    const void* lf = std::memchr(bytes.data() + p, '\n', limit - p);
-    const size_t next =
-        lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : limit;
-    p = next;
-    if (terminator) break;
-  }
-  return bytes.substr(start, p - start);
 }
 
 std::vector<FileFault> check_data_file(std::string_view bytes, uint8_t database_id) {

@@ -15,6 +15,7 @@
 
 #include "store/database.h"
 #include "store/data_file.h"
+#include "store/record_walker.h"
 
 namespace veldor {
 
@@ -71,11 +72,5 @@ struct FileFault {
 // lines are reported too (kShortRecord; the program reads their missing lines as empty).
 [[nodiscard]] std::vector<FileFault> check_data_file(std::string_view bytes,
                                                      uint8_t database_id = kNoDatabase);
-
-// The text of record `slot` of a data file as its reader would see it: from its offset up
-// to and including its terminator line, or to the next record or the file's end. Empty
-// for a slot pointing nowhere.
-[[nodiscard]] std::string_view record_text(std::string_view bytes,
-                                           const int32_t offsets[kRecordsPerFile], int slot);
 
 }  // namespace veldor

@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BUILD_DIR, DATA_TOOL, SOURCE_DIR, data_file, run, sj, u8
+from harness import BUILD_DIR, DATA_TOOL, SOURCE_DIR, data_file, record, run, sj, u8
 
 SAMPLE = os.path.join(BUILD_DIR, 'sample')
 DB_KEYS = {'movies': '1', 'music': '2', 'books': '3', 'places': '4', 'cooking': '5', 'trivia': '6'}
@@ -334,6 +334,25 @@ class OutputFormats(unittest.TestCase):
                              '0000\ta "quoted", b\\\\c\\td\x01e\x1bf\t和,"肉"\tID\t')
             text = tool('search', '--db', 'cooking', '--category', '和', path)
             self.assertEqual(text.stdout.decode('utf-8'), '0000  a "quoted", b\\c\td?e?f\n')
+        finally:
+            shutil.rmtree(path, ignore_errors=True)
+
+    def test_offset_inside_the_header_reads_as_the_program_reads_it(self):
+        # Slot 1 points into the header (offset 8): its record runs from there to the next
+        # record's start, as the program shows it; a slot beyond the file is empty.
+        path = tempfile.mkdtemp(prefix='veldor-cli-') + '/'
+        try:
+            file = bytearray(data_file([record(['鯖の味噌煮', '魚', 'ID1'])]))
+            file[8:16] = b'       9'
+            file[16:24] = b' 9999999'
+            with open(path + 'COOK0000.VLD', 'wb') as f:
+                f.write(bytes(file))
+            rows = [json.loads(line) for line in
+                    tool('export', '--db', 'cooking', path).stdout.decode('utf-8').splitlines()]
+            self.assertEqual(rows[0]['name'], '鯖の味噌煮')
+            self.assertEqual(rows[1]['name'], file[8:1000].decode('ascii'))
+            self.assertEqual(rows[1]['body'], [])
+            self.assertEqual(rows[2]['name'], '')
         finally:
             shutil.rmtree(path, ignore_errors=True)
 

@@ -13,7 +13,7 @@
 
 #include "search/comment_search.h"
 #include "search/form.h"
-#include "search/record_window.h"
+#include "store/record_walker.h"
 #include "search/search_run.h"
 #include "session/session.h"
 #include "support/faulty_files.h"
@@ -276,11 +276,11 @@ TEST(SearchDamage, RecordsEndAtTheNearestStartBehindThem) {
     const Handle h = file.handle;
     ASSERT_NE(h, kNoHandle);
     ASSERT_EQ(file.size, static_cast<off_t>(bytes.size()));
-    SearchCursor c;
+    RecordWalker walker(s.files, s.data, s.data.offsets);
     // The windows of a file of known size, and of one whose end only the reads tell.
-    read_first_window(s, h, trial % 2 == 0 ? file.size : -1, c, s.data.offsets);
+    walker.start(h, trial % 2 == 0 ? file.size : -1);
     for (int slot = 0; slot < 100; ++slot) {
-      const RecordSpan r = window_record(s, h, c, s.data.offsets, slot);
+      const RecordSpan r = walker.record(slot);
       char* const buffer = s.data.buffer.get();
       ASSERT_EQ(r.end, buffer + s.data.held);
       if (r.text == r.end) continue;
@@ -289,7 +289,7 @@ TEST(SearchDamage, RecordsEndAtTheNearestStartBehindThem) {
       uint32_t following = static_cast<uint32_t>(s.data.held);
       for (int i = 0; i < 100; ++i) {
         const uint32_t other = static_cast<uint32_t>(s.data.offsets[i]) -
-                               static_cast<uint32_t>(c.window_offset);
+                               static_cast<uint32_t>(walker.place().offset);
         if (other > start && other < following) following = other;
       }
       EXPECT_EQ(r.next - buffer, following) << "slot " << slot;

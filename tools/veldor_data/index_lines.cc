@@ -1,7 +1,6 @@
 // Index files as the data tool sees them: the lines an index file must hold for the data
 // files beside it, and the form of an index file (a record count, then one CR LF line of
 // at most 1000 bytes per record).
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "text/text.h"
 #include "store/data_file.h"
+#include "store/record_walker.h"
 #include "veldor_data/tool.h"
 
 namespace veldor::data_tool {
@@ -18,58 +18,23 @@ namespace {
 
 constexpr size_t kLineSize = 1001;  // one extracted or folded line and its NUL
 
-// Highest slot from `first` on whose record starts inside the window; one less when the
-// window does not reach the end of the file, since that record may be cut off there.
-int window_last(const int32_t* offsets, int first, int32_t base, size_t held, bool at_end) {
-  int last = first - 1;
-  for (int k = first; k < static_cast<int>(kRecordsPerFile); ++k) {
-    if (static_cast<uint32_t>(offsets[k]) - static_cast<uint32_t>(base) < held) last = k;
-  }
-  return at_end ? last : last - 1;
-}
-
 }  // namespace
 
-// The builder reads a data file in windows of the record buffer's size: the first from
-// the file's start, each further one from the first record that did not fit. A field is
-// cut out of the bytes its window holds; the same windows give the same lines here.
+// The lines the index builder writes for this file: each record's line cut out of what
+// its window holds, walked as the builder walks the file.
 std::vector<std::string> index_lines_of_data_file(std::string_view bytes, uint16_t line) {
   std::vector<std::string> lines;
-  const size_t size = bytes.size();
-  auto window_at = [&](int32_t base, size_t* held, bool* at_end) {
-    const size_t from = static_cast<size_t>(base);
-    *held = from < size ? std::min(kRecordBufferSize, size - from) : 0;
-    *at_end = *held < kRecordBufferSize || from + *held >= size;
-  };
+  DataFileState data;
   int32_t offsets[kRecordsPerFile];
-  int32_t base = 0;
-  size_t held = 0;
-  bool at_end = true;
-  window_at(0, &held, &at_end);
-  parse_header(bytes.data(), held, offsets);
-  int last = window_last(offsets, 0, base, held, at_end);
-
+  RecordWalker walker(data, offsets);
+  walker.start(bytes);
   char extracted[kLineSize];
   char folded[kLineSize];
   for (int r = 0; r < static_cast<int>(kRecordsPerFile); ++r) {
-    const int32_t offset = offsets[r];
-    std::string folded_line;
-    if (offset >= 0 && static_cast<size_t>(offset) < size) {
-      const bool in_window =
-          r <= last && offset >= base && static_cast<uint32_t>(offset - base) < held;
-      if (!in_window) {
-        base = offset;
-        window_at(base, &held, &at_end);
-        last = window_last(offsets, r, base, held, at_end);
-        if (last < r) last = r;
-      }
-      if (offset >= base && static_cast<uint32_t>(offset - base) < held) {
-        copy_record_line(extracted, bytes.data() + offset, bytes.data() + base + held, line);
-        fold_for_match(folded, extracted);
-        folded_line = folded;
-      }
-    }
-    lines.push_back(std::move(folded_line));
+    const RecordSpan record = walker.record(r);
+    copy_record_line(extracted, record.text, record.end, line);
+    fold_for_match(folded, extracted);
+    lines.emplace_back(folded);
   }
   return lines;
 }

@@ -9,6 +9,7 @@
 #include "store/data_file.h"
 #include "store/memo.h"
 #include "store/record_format.h"
+#include "store/record_walker.h"
 #include "veldor_data/search.h"
 
 namespace veldor::data_tool {
@@ -83,19 +84,17 @@ std::string_view RecordReader::record_bytes(uint8_t file_number, uint8_t slot) {
   DataFile& f = data_file(file_number);
   if (f.handle == kNoHandle) return {};
   if (f.size < 0) f.size = s_.files.size(f.handle);
+  // Any offset inside the file starts a record, as the program reads it.
   const int64_t offset = f.offsets[slot];
-  if (offset < static_cast<int64_t>(kHeaderSize) || offset >= f.size) return {};
-  // The record runs at most to the nearest record start behind it, or the file's end.
-  int64_t limit = f.size;
-  for (const int32_t other : f.offsets) {
-    if (other > offset && other < limit) limit = other;
-  }
+  if (offset < 0 || offset >= f.size) return {};
+  const size_t limit = whole_record_limit(f.offsets, static_cast<size_t>(offset),
+                                          static_cast<size_t>(f.size));
   // A record longer than the window is taken from its first kRecordBufferSize bytes.
-  const size_t size = static_cast<size_t>(
-      std::min<int64_t>(limit - offset, static_cast<int64_t>(kRecordBufferSize)));
+  const size_t size = std::min(limit - static_cast<size_t>(offset), kRecordBufferSize);
   const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), size, offset);
   d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
-  return std::string_view(d.buffer.get(), d.held);
+  const std::string_view text(d.buffer.get(), d.held);
+  return text.substr(0, find_terminator(text).before);
 }
 
 void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
@@ -111,7 +110,7 @@ void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
   if (s_.memo.loaded != file_number + 1) load_memo_block(s_, file_number);
   out.memo.assign(s_.memo.text(slot));
 
-  // Lines up to the terminator, each without its line end.
+  // Lines before the terminator, each without its line end.
   const std::string_view text = record_bytes(file_number, slot);
   size_t line = 0;
   for (size_t start = 0; start < text.size(); ++line) {
@@ -120,7 +119,6 @@ void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view piece = text.substr(start, end - start);
     start = next;
-    if (piece.size() >= 2 && piece[0] == '-' && piece[1] == '-') break;
     // CR LF ends a line; a CR without its LF stays, as unpack keeps it.
     if (end < text.size() && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
     if (line < layout.field_lines) {

@@ -46,9 +46,10 @@ struct Record {
 // Reads records of the current database for the output into the session's record
 // buffer, one record (at most its first 50000 bytes) at a time. Hits in year order jump
 // from data file to data file, so the files stay open (as many as the process may open)
-// with their parsed headers, and a record costs one read. A whole record is what `unpack`
-// prints for it: from its offset to its terminator line, to the next record's start or to
-// the end of the file; a slot that points nowhere, or a file that cannot be read, gives an
+// with their parsed headers, and a record costs one read. A whole record runs from its
+// offset to its terminator line, to the next record's start or to the end of the file
+// (whole_record_limit); an offset inside the header starts a record as it does in the
+// program. A slot of -1 or beyond the file's end, or a file that cannot be read, gives an
 // empty record.
 class RecordReader {
  public:
