@@ -25,10 +25,10 @@ test:
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 bench:
-	@if [ -x bench/run.sh ]; then bench/run.sh; else echo "no benchmarks yet"; fi
+	bench/run.sh
 
 fuzz:
-	@if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; else echo "no fuzz targets yet"; fi
+	tests/fuzz/run.sh
 
 # Installs veldor, veldor-data and their manual pages under PREFIX (make install
 # PREFIX=$HOME/.local); DESTDIR stages the tree elsewhere, as packagers do.

@@ -13,7 +13,6 @@
 namespace veldor {
 namespace {
 
-constexpr int kMaxChosen = 5;
 
 // A code list: its menu lines, its names (entry c for code c) and the slot it fills.
 struct CodeList {
@@ -106,10 +105,10 @@ void show_code_menu(Session& s, int list) {
 
 void read_code_list(Session& s, int size) {
   uint8_t* chosen = s.form.chosen_codes;
-  memset(chosen, 0, kMaxChosen);
+  memset(chosen, 0, kMaxChosenCodes);
   int count = 0;
   const char* p = s.input.input_line;
-  while (count < kMaxChosen && *p != '\0') {
+  while (count < kMaxChosenCodes && *p != '\0') {
     // A decimal number read the usual way, wrapping in 16 bits, so that a number typed
     // too long may come out negative and is dropped like any other out of range.
     const char* q = p;
@@ -167,7 +166,7 @@ void store_chosen_codes(Session& s, int list) {
   char* slot = s.form.slots[codes.slot];
   slot[0] = '\0';
   size_t length = 0;
-  for (int i = 0; i < kMaxChosen && s.form.chosen_codes[i] != 0; ++i) {
+  for (int i = 0; i < kMaxChosenCodes && s.form.chosen_codes[i] != 0; ++i) {
     const uint8_t code = s.form.chosen_codes[i];
     if (code > codes.size) break;
     const char* name = codes.names[code];

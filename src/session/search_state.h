@@ -14,7 +14,7 @@ struct SearchForm {
   char slots[kFormSlots][kSlotSize] = {};   // criteria as typed (SearchForm)
   char folded[kFormSlots][kSlotSize] = {};  // FoldedCriteria
   uint8_t highest_slot = 0;                 // HighestSlot
-  uint8_t chosen_codes[5] = {};             // ChosenCodes of the last code answer
+  uint8_t chosen_codes[kMaxChosenCodes] = {};             // ChosenCodes of the last code answer
 };
 
 // Where the sequential search stands between steps: the data file and the slot to test next.

@@ -175,7 +175,7 @@ void read_record_head(DataFileState& d, Files& files, int r) {
   const int32_t offset = d.offsets[r];
   if (offset < 0) return;
   const IoResult got = files.read_at(d.handle, d.buffer.get(),
-                                     bytes_to_read(d.size, offset, kHeaderSize), offset);
+                                     bytes_to_read(d.size, offset, kRecordHeadSize), offset);
   d.held = got.bytes > 0 ? static_cast<size_t>(got.bytes) : 0;
 }
 

@@ -20,6 +20,7 @@ namespace veldor {
 
 constexpr size_t kHeaderSize = 1000;
 constexpr size_t kRecordsPerFile = 100;
+constexpr size_t kRecordHeadSize = 1000;  // bytes of a record read for its list line
 constexpr size_t kRecordBufferSize = 50000;
 constexpr size_t kRecordBufferReach = 128;  // readable bytes behind the buffer's last
 constexpr int kLastFileNumber = 99;
@@ -74,7 +75,7 @@ struct DatabaseFiles {
 void open_data_file(DataFileState& d, const DatabaseFiles& db, int n);
 // Closes the open data file, if any.
 void close_data_file(DataFileState& d, Files& files);
-// Reads up to 1000 bytes of record r of the open file into the record buffer; `held`
+// Reads up to kRecordHeadSize bytes of record r of the open file into the record buffer; `held`
 // tells how many arrived (0 for a record that is missing or lies beyond the file).
 void read_record_head(DataFileState& d, Files& files, int r);
 // Positions the text stream at record r of the open file (at its end when r is missing).

@@ -24,6 +24,7 @@ constexpr int kDatabaseCount = 6;
 constexpr int kFormSlots = 16;
 constexpr int kCriterionSlots = 15;  // slots 0 to 14 take part in a field search
 constexpr int kKeywordSlot = 15;
+constexpr int kMaxChosenCodes = 5;  // a code answer takes up to five codes
 
 // One line of a search form: its display format, the slot it shows and fills (the record
 // line it searches), and the code list it opens (0 for a text line).

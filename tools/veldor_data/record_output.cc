@@ -75,7 +75,7 @@ void RecordReader::read_head(uint8_t file_number, uint8_t slot) {
   const DataFile& f = data_file(file_number);
   const int32_t offset = f.offsets[slot];
   if (f.handle == kNoHandle || offset < 0) return;
-  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), kHeaderSize, offset);
+  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), kRecordHeadSize, offset);
   d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
 }
 

@@ -30,8 +30,6 @@
 namespace veldor::data_tool {
 namespace {
 
-constexpr int kMaxCodes = 5;  // a code menu takes up to five codes
-
 // The console of a session that runs without a terminal: what the screens would show
 // (the progress lines) is dropped, and no key ever comes.
 class NullConsole final : public Console {
@@ -190,8 +188,8 @@ bool to_sjis(const char* command, const std::string& what, const std::string& ut
 // Reads a list of codes, by number or by name (folded as criteria are, so width and case
 // do not count), into ChosenCodes. False after a message.
 bool read_codes(const char* command, const std::string& what, int list, const std::string& sjis,
-                uint8_t chosen[kMaxCodes]) {
-  std::memset(chosen, 0, kMaxCodes);
+                uint8_t chosen[kMaxChosenCodes]) {
+  std::memset(chosen, 0, kMaxChosenCodes);
   const std::string text = folded_text(sjis);
   int count = 0;
   size_t start = 0;
@@ -221,7 +219,7 @@ bool read_codes(const char* command, const std::string& what, int list, const st
         return false;
       }
     }
-    if (count == kMaxCodes) {
+    if (count == kMaxChosenCodes) {
       error(command, what + ": at most five codes");
       return false;
     }

@@ -58,7 +58,7 @@ class RecordReader {
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  // The record's first 1000 bytes into the record buffer, as the result list reads a
+  // The record's first kRecordHeadSize bytes into the record buffer, as the result list reads a
   // record head; `held` in the session tells how many arrived.
   void read_head(uint8_t file_number, uint8_t slot);
   void read(uint8_t file_number, uint8_t slot, Record& out);
