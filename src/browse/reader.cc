@@ -26,76 +26,8 @@ constexpr size_t kWrapLimit = 59;   // a text of at most this many bytes prints 
 constexpr size_t kWrapRun = 57;     // longest run printed before a continuation line
 constexpr unsigned char kVoicedMark = 0xDE;  // ﾞ
 
-// How a field line is printed.
-enum class Printer : uint8_t { kText, kNames, kYearCountry, kSkip };
-
-struct FieldRow {
-  Printer printer;
-  const char* label;
-};
-
-// The databases with free lines (kDatabaseTable) show them unlabelled after the memo, and
-// the first body line below the rule.
-struct ReaderLayout {
-  const FieldRow* fields;
-  int field_rows;
-  int16_t line_count;  // lines consumed when the fields are shown
-};
-
 namespace t = texts;
-constexpr FieldRow kMovieFields[] = {
-    {Printer::kText, t::kMovieLabels[0]},  {Printer::kText, t::kMovieLabels[1]},
-    {Printer::kText, t::kMovieLabels[2]},  {Printer::kText, t::kMovieLabels[3]},
-    {Printer::kNames, t::kMovieLabels[4]}, {Printer::kNames, t::kMovieLabels[5]},
-    {Printer::kYearCountry, t::kMovieLabels[6]}, {Printer::kText, t::kMovieLabels[7]},
-    {Printer::kText, t::kMovieLabels[8]},  {Printer::kText, t::kMovieLabels[9]},
-    {Printer::kText, t::kMovieLabels[10]}, {Printer::kText, t::kMovieLabels[11]},
-};
-constexpr FieldRow kMusicFields[] = {
-    {Printer::kText, t::kMusicLabels[0]}, {Printer::kNames, t::kMusicLabels[1]},
-    {Printer::kText, t::kMusicLabels[2]}, {Printer::kText, t::kMusicLabels[3]},
-    {Printer::kText, t::kMusicLabels[4]},
-};
-constexpr FieldRow kBookFields[] = {
-    {Printer::kText, t::kBookLabels[0]}, {Printer::kText, t::kBookLabels[1]},
-    {Printer::kText, t::kBookLabels[2]}, {Printer::kNames, t::kBookLabels[3]},
-    {Printer::kText, t::kBookLabels[4]}, {Printer::kText, t::kBookLabels[5]},
-    {Printer::kText, t::kBookLabels[6]}, {Printer::kText, t::kBookLabels[7]},
-    {Printer::kText, t::kBookLabels[8]},
-};
-constexpr FieldRow kPlaceFields[] = {
-    {Printer::kText, t::kPlaceLabels[0]}, {Printer::kText, t::kPlaceLabels[1]},
-    {Printer::kText, t::kPlaceLabels[2]}, {Printer::kText, t::kPlaceLabels[3]},
-    {Printer::kSkip, nullptr},            {Printer::kText, t::kPlaceLabels[4]},
-    {Printer::kText, t::kPlaceLabels[5]}, {Printer::kText, t::kPlaceLabels[6]},
-    {Printer::kText, t::kPlaceLabels[7]},
-};
-constexpr FieldRow kCookingFields[] = {
-    {Printer::kText, t::kCookingLabels[0]},
-    {Printer::kText, t::kCookingLabels[1]},
-    {Printer::kText, t::kCookingLabels[2]},
-};
-constexpr FieldRow kTriviaFields[] = {
-    {Printer::kText, t::kTriviaLabels[0]},
-    {Printer::kText, t::kTriviaLabels[1]},
-    {Printer::kText, t::kTriviaLabels[2]},
-};
-
-template <size_t N>
-constexpr ReaderLayout layout(const FieldRow (&rows)[N], int16_t count) {
-  return {rows, static_cast<int>(N), count};
-}
-
-// By DatabaseId; music counts 7 lines although its body starts at line 8.
-constexpr ReaderLayout kLayouts[] = {
-    {nullptr, 0, 0},
-    layout(kMovieFields, 16),
-    layout(kMusicFields, 7),
-    layout(kBookFields, 12),
-    layout(kPlaceFields, 12),
-    layout(kCookingFields, 3),
-    layout(kTriviaFields, 3),
-};
+using Printer = ReaderPrinter;
 
 // Commands of the reader's own prompt.
 enum class Command : uint8_t {
@@ -154,8 +86,8 @@ Command reader_prompt(Session& s) {
 
 void show_fields(Session& s, const ReaderLayout& layout, int slot) {
   char line[kFieldLine + 1];
-  for (int i = 0; i < layout.field_rows; ++i) {
-    const FieldRow& row = layout.fields[i];
+  for (int i = 0; i < layout.row_count; ++i) {
+    const ReaderRow& row = layout.rows[i];
     read_field(s, line);
     switch (row.printer) {
       case Printer::kSkip:
@@ -343,7 +275,7 @@ void show_top(RecordView& v) {
   put_text(s, "\n");
   put_text(s, t::kRule);
   show_fields(s, v.layout, v.slot);
-  v.line_count = v.layout.line_count;
+  v.line_count = static_cast<int16_t>(v.layout.line_count);
   put_text(s, t::kRule);
   if (s.database().free_lines > 0) {
     put_text(s, "\n");
@@ -401,7 +333,7 @@ ReaderCommand show_record(Session& s, int position) {
   if (!is_database(s.database_id)) return ReaderCommand::kNone;
   open_data_file(s, f);
   load_memo_block(s, f);
-  RecordView view{s, kLayouts[s.database_id], r};
+  RecordView view{s, s.database().reader, r};
   for (;;) {
     show_top(view);
     const Command c = browse_pages(view);

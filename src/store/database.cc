@@ -42,6 +42,59 @@ constexpr FormLine kTriviaForm[] = {
     {kTriviaLines[3], 3, 0},
 };
 
+using P = ReaderPrinter;
+namespace rt = texts;
+constexpr ReaderRow kMovieRows[] = {
+    {P::kText, rt::kMovieReaderLabels[0]},  {P::kText, rt::kMovieReaderLabels[1]},
+    {P::kText, rt::kMovieReaderLabels[2]},  {P::kText, rt::kMovieReaderLabels[3]},
+    {P::kNames, rt::kMovieReaderLabels[4]}, {P::kNames, rt::kMovieReaderLabels[5]},
+    {P::kYearCountry, rt::kMovieReaderLabels[6]}, {P::kText, rt::kMovieReaderLabels[7]},
+    {P::kText, rt::kMovieReaderLabels[8]},  {P::kText, rt::kMovieReaderLabels[9]},
+    {P::kText, rt::kMovieReaderLabels[10]}, {P::kText, rt::kMovieReaderLabels[11]},
+};
+constexpr ReaderRow kMusicRows[] = {
+    {P::kText, rt::kMusicReaderLabels[0]}, {P::kNames, rt::kMusicReaderLabels[1]},
+    {P::kText, rt::kMusicReaderLabels[2]}, {P::kText, rt::kMusicReaderLabels[3]},
+    {P::kText, rt::kMusicReaderLabels[4]},
+};
+constexpr ReaderRow kBookRows[] = {
+    {P::kText, rt::kBookReaderLabels[0]}, {P::kText, rt::kBookReaderLabels[1]},
+    {P::kText, rt::kBookReaderLabels[2]}, {P::kNames, rt::kBookReaderLabels[3]},
+    {P::kText, rt::kBookReaderLabels[4]}, {P::kText, rt::kBookReaderLabels[5]},
+    {P::kText, rt::kBookReaderLabels[6]}, {P::kText, rt::kBookReaderLabels[7]},
+    {P::kText, rt::kBookReaderLabels[8]},
+};
+// Line 4 of a place is read and not shown.
+constexpr ReaderRow kPlaceRows[] = {
+    {P::kText, rt::kPlaceReaderLabels[0]}, {P::kText, rt::kPlaceReaderLabels[1]},
+    {P::kText, rt::kPlaceReaderLabels[2]}, {P::kText, rt::kPlaceReaderLabels[3]},
+    {P::kSkip, nullptr},                   {P::kText, rt::kPlaceReaderLabels[4]},
+    {P::kText, rt::kPlaceReaderLabels[5]}, {P::kText, rt::kPlaceReaderLabels[6]},
+    {P::kText, rt::kPlaceReaderLabels[7]},
+};
+constexpr ReaderRow kCookingRows[] = {
+    {P::kText, rt::kCookingReaderLabels[0]},
+    {P::kText, rt::kCookingReaderLabels[1]},
+    {P::kText, rt::kCookingReaderLabels[2]},
+};
+constexpr ReaderRow kTriviaRows[] = {
+    {P::kText, rt::kTriviaReaderLabels[0]},
+    {P::kText, rt::kTriviaReaderLabels[1]},
+    {P::kText, rt::kTriviaReaderLabels[2]},
+};
+
+template <size_t N>
+constexpr ReaderLayout reader_layout(const ReaderRow (&rows)[N], uint8_t line_count) {
+  return {rows, static_cast<uint8_t>(N), line_count};
+}
+
+// The field lines the reader's rows read, in all.
+constexpr int reader_row_lines(const ReaderLayout& layout) {
+  int lines = 0;
+  for (int i = 0; i < layout.row_count; ++i) lines += layout.rows[i].lines();
+  return lines;
+}
+
 static_assert(std::size(texts::kMovieLabels) == kFormSlots);
 static_assert(std::size(texts::kMusicLabels) == kFormSlots);
 static_assert(std::size(texts::kBookLabels) == kFormSlots);
@@ -80,30 +133,49 @@ constexpr ListColumn kPublishedColumn = {6, 4, "%-4.4s", "  (", ")"};
 }  // namespace
 
 // Each row: prefix, name, tool name, field count (prompts), field lines, free lines, field
-// names, year line, unsearchable line, form lines, field labels, result-list layout.
-const DatabaseInfo kDatabaseTable[kDatabaseCount + 1] = {
+// names, year line, unsearchable line, form lines, field labels, result-list layout, the
+// record reader's rows and the lines it counts for them.
+constexpr DatabaseInfo kDatabaseTable[kDatabaseCount + 1] = {
     {"", "", "", 0, 0, 0, nullptr, -1, -1, nullptr, 0, nullptr,
-     {"", 0, nullptr, 0, false, "", 0, {}}},
+     {"", 0, nullptr, 0, false, "", 0, {}}, {nullptr, 0, 0}},
     {"MOVI", texts::kMoviesName, "movies", 14, 13, 3, kMovieFields, 6, -1,
      kMovieForm, std::size(kMovieForm), texts::kMovieLabels,
-     {texts::kListHeaders[kMovies], 45, "  ", 1, false, "", 1, {kYearColumn}}},
+     {texts::kListHeaders[kMovies], 45, "  ", 1, false, "", 1, {kYearColumn}},
+     reader_layout(kMovieRows, 16)},
     {"MUS_", texts::kMusicName, "music", 9, 5, 3, kMusicFields, 3, -1,
      kMusicForm, std::size(kMusicForm), texts::kMusicLabels,
-     {texts::kListHeaders[kMusic], 44, " / ", 1, false, "", 1, {kReleaseColumn}}},
+     {texts::kListHeaders[kMusic], 44, " / ", 1, false, "", 1, {kReleaseColumn}},
+     reader_layout(kMusicRows, 7)},
     {"BOOK", texts::kBooksName, "books", 13, 9, 3, kBookFields, 6, -1,
      kBookForm, std::size(kBookForm), texts::kBookLabels,
-     {texts::kListHeaders[kBooks], 44, " / ", 3, true, "", 1, {kPublishedColumn}}},
+     {texts::kListHeaders[kBooks], 44, " / ", 3, true, "", 1, {kPublishedColumn}},
+     reader_layout(kBookRows, 12)},
     {"TAMB", texts::kPlacesName, "places", 12, 9, 3, kPlaceFields, -1, 4,
      kPlaceForm, std::size(kPlaceForm), texts::kPlaceLabels,
      {texts::kListHeaders[kPlaces], 42, nullptr, 0, false, "", 2,
-      {{1, 2, "%2.2s", " ", ""}, {2, 6, "%-6.6s", " ", ""}}}},
+      {{1, 2, "%2.2s", " ", ""}, {2, 6, "%-6.6s", " ", ""}}},
+     reader_layout(kPlaceRows, 12)},
     {"COOK", texts::kCookingName, "cooking", 4, 3, 0, kCookingFields, -1, -1,
      kCookingForm, std::size(kCookingForm), texts::kCookingLabels,
-     {texts::kListHeaders[kCooking], 52, nullptr, 0, false, "", 0, {}}},
+     {texts::kListHeaders[kCooking], 52, nullptr, 0, false, "", 0, {}},
+     reader_layout(kCookingRows, 3)},
     {"ZATU", texts::kTriviaName, "trivia", 4, 3, 0, kTriviaFields, -1, -1,
      kTriviaForm, std::size(kTriviaForm), texts::kTriviaLabels,
-     {texts::kListHeaders[kTrivia], 52, " (", 1, true, ")", 0, {}}},
+     {texts::kListHeaders[kTrivia], 52, " (", 1, true, ")", 0, {}},
+     reader_layout(kTriviaRows, 3)},
 };
+
+// The reader's rows read exactly the field lines, and it counts the field and free lines
+// as read once it has shown them; music counts one line less (its page-back lands one
+// line earlier).
+constexpr bool reader_fits(uint8_t id) {
+  const DatabaseInfo& db = kDatabaseTable[id];
+  const int short_by = id == kMusic ? 1 : 0;
+  return reader_row_lines(db.reader) == db.field_lines &&
+         db.reader.line_count == db.head_lines() - short_by;
+}
+static_assert(reader_fits(kMovies) && reader_fits(kMusic) && reader_fits(kBooks) &&
+              reader_fits(kPlaces) && reader_fits(kCooking) && reader_fits(kTrivia));
 
 const DatabaseInfo& database_info(unsigned id) {
   return is_database(id) ? kDatabaseTable[id] : kDatabaseTable[kNoDatabase];

@@ -58,6 +58,27 @@ struct ListLayout {
   ListColumn columns[2];
 };
 
+// How the record reader prints a field line: as text, as a list of names, as the year
+// joined with the country line after it (two lines), or not at all.
+enum class ReaderPrinter : uint8_t { kText, kNames, kYearCountry, kSkip };
+
+// One row of the record reader's fields: how it prints and the label before it.
+struct ReaderRow {
+  ReaderPrinter printer;
+  const char* label;  // nullptr for kSkip
+
+  // The record lines the row reads.
+  constexpr int lines() const { return printer == ReaderPrinter::kYearCountry ? 2 : 1; }
+};
+
+// The record reader's view of the fields: its rows, which read the field lines in order,
+// and the lines it counts as read once the fields (and free lines) are shown.
+struct ReaderLayout {
+  const ReaderRow* rows;
+  uint8_t row_count;
+  uint8_t line_count;
+};
+
 struct DatabaseInfo {
   const char* prefix;     // four characters that begin every file name of the database
   const char* name;       // display name, two full-width characters (Shift-JIS)
@@ -72,9 +93,10 @@ struct DatabaseInfo {
   uint8_t form_line_count;
   const char* const* field_labels;  // FieldLabels: kFormSlots field names by slot
   ListLayout list;
+  ReaderLayout reader;
 
-  uint8_t head_lines() const { return static_cast<uint8_t>(field_lines + free_lines); }
-  bool sorted_by_year() const { return year_line >= 0; }
+  constexpr uint8_t head_lines() const { return static_cast<uint8_t>(field_lines + free_lines); }
+  constexpr bool sorted_by_year() const { return year_line >= 0; }
 };
 
 // Indexed by DatabaseId; row 0 is empty (no prefix, no form lines, no list columns).
