@@ -36,7 +36,7 @@ void database_menu(Session& s) {
   }
   // The check sets the database's flag itself, whatever the user answered.
   if (s.index_checked[s.database_id] == 0) check_indexes(s);
-  load_memo_directory(s);
+  load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
   draw_menu(s);
   for (;;) {
     put_text(s, texts::kMenuPrompt);

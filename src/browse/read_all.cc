@@ -15,7 +15,7 @@ void read_all(Session& s, ReadOrder order) {
   const bool newest = order == ReadOrder::kNewestFirst;
   for (int i = 0; i <= kLastFileNumber; ++i) {
     const int n = newest ? kLastFileNumber - i : i;
-    if (!data_file_exists(s, n)) continue;
+    if (!data_file_exists(s.database_files(), n)) continue;
     for (int j = 0; j < static_cast<int>(kRecordsPerFile); ++j) {
       const int slot = newest ? static_cast<int>(kRecordsPerFile) - 1 - j : j;
       // append_hit stops at the list's capacity; hit_count is what was appended.

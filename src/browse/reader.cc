@@ -144,10 +144,11 @@ void save_memo(Session& s) {
       end_if_signalled(s);
       put_screen(s, t::kMemoDiskFull);
       wait_for_key(s);
-      close_data_file(s);
-      load_memo_directory(s);
-      open_data_file(s, file_number);
-      load_memo_block(s, file_number);
+      close_data_file(s.data, s.files);
+      forget_memo_block(s.memo);
+      load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
+      open_data_file(s.data, s.database_files(), file_number);
+      load_memo_block(s.memo, s.files, file_number);
       return;
     case MemoSaveResult::kNotOpened:
       // Nothing was written (a read-only file or directory, a link, no descriptor left, a
@@ -156,8 +157,8 @@ void save_memo(Session& s) {
       end_if_signalled(s);  // a lock wait cut short by a signal
       put_screen(s, t::kMemoDiskFull);
       wait_for_key(s);
-      load_memo_directory(s);
-      load_memo_block(s, file_number);
+      load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
+      load_memo_block(s.memo, s.files, file_number);
       return;
     case MemoSaveResult::kShortWrite:
       // The typed memo stays in memory until the block is loaded again.
@@ -271,7 +272,7 @@ bool read_body_line(RecordView& v) {
 void show_top(RecordView& v) {
   Session& s = v.s;
   v.at_end = false;
-  seek_record(s, v.slot);
+  seek_record(s.data, v.slot);
   put_text(s, "\n");
   put_text(s, t::kRule);
   show_fields(s, v.layout, v.slot);
@@ -300,7 +301,7 @@ bool page_back(RecordView& v) {
   v.line_count = static_cast<int16_t>(v.line_count - 2 * kPageLines);
   if (v.line_count < 0) return false;
   put_text(v.s, t::kPageBack);
-  seek_record(v.s, v.slot);
+  seek_record(v.s.data, v.slot);
   for (int16_t i = 0; i < v.line_count; ++i) read_piece(v.s, v.line, kBodyLine);
   v.s.data.stream.clear_end();
   v.at_end = false;
@@ -331,8 +332,8 @@ ReaderCommand show_record(Session& s, int position) {
   const uint8_t r = hits.record_indices[position - 1];
   if (f > kLastFileNumber || r >= kRecordsPerFile) return ReaderCommand::kNone;
   if (!is_database(s.database_id)) return ReaderCommand::kNone;
-  open_data_file(s, f);
-  load_memo_block(s, f);
+  open_data_file(s.data, s.database_files(), f);
+  load_memo_block(s.memo, s.files, f);
   RecordView view{s, s.database().reader, r};
   for (;;) {
     show_top(view);

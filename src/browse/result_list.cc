@@ -112,7 +112,8 @@ bool leave_list(Session& s, uint8_t answer) {
   }
   s.screen_state = next;
   put_text(s, "\n");
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   return true;
 }
 
@@ -125,7 +126,8 @@ std::string hit_list_line(Session& s, uint32_t p, uint8_t f, uint8_t r) {
 void draw_list_page(Session& s) {
   HitList& hits = s.hits;
   put_text(s, "\n");
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   if (is_database(s.database_id)) put_text(s, kDatabaseTable[s.database_id].list.header);
   const uint32_t last = last_position(hits);
   for (uint32_t p = hits.position;
@@ -136,12 +138,13 @@ void draw_list_page(Session& s) {
     // A hit whose file or record is gone reads as an empty head: empty columns, its serial.
     s.data.held = 0;
     if (f <= kLastFileNumber && r < kRecordsPerFile) {
-      open_data_file(s, f);
-      read_record_head(s, r);
+      open_data_file(s.data, s.database_files(), f);
+      read_record_head(s.data, s.files, r);
     }
     put_file_text(s, list_line(s, static_cast<int>(p), f, r));
   }
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
 }
 
 void show_result_list(Session& s) {

@@ -11,7 +11,7 @@
 namespace veldor {
 
 bool index_is_stale(Session& s, int field) {
-  return index_is_stale(database_files(s), field, s.current_count());
+  return index_is_stale(s.database_files(), field, s.current_count());
 }
 
 void check_indexes(Session& s) {

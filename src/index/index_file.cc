@@ -123,7 +123,7 @@ IndexBuildResult build_field(Session& s, int field) {
   IndexBuildResult result = IndexBuildResult::kBuilt;
   int next = 0;
   for (int pass = 0; pass < count / static_cast<int>(kRecordsPerFile) && !out.failed(); ++pass) {
-    while (next <= kLastFileNumber && !data_file_exists(s, next)) ++next;
+    while (next <= kLastFileNumber && !data_file_exists(s.database_files(), next)) ++next;
     if (next > kLastFileNumber) {
       result = IndexBuildResult::kOutOfDataFiles;
       break;

@@ -84,13 +84,14 @@ void keyword_search(Session& s, bool loose) {
     strip_blanks(keyword, s.form.slots[kKeywordSlot]);
   }
 
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   clear_hits(s.hits, s.largest_count);
   // Only the loose search folds, so only it needs the match table's engine and a filter.
   std::optional<SpellingFilter> filter;
   if (loose) filter.emplace(kMatchFoldTable, match_fold_engine(), keyword);
   for (int f = 0; f <= kLastFileNumber; ++f) {
-    const OpenedFile file = find_data_file(s, f);
+    const OpenedFile file = find_data_file(s.database_files(), f);
     if (!file.found) continue;
     search_file(s, f, file, filter ? &*filter : nullptr);
     put_screen(s, format(texts::kKeywordProgress, f + 1, s.hits.hit_count));

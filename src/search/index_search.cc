@@ -61,7 +61,7 @@ bool index_search_usable(Session& s, IndexUse use) {
   const auto usable = [&](int field) {
     if (!s.files.regular_exists(s.data_dir, index_file_name(prefix, field))) return false;
     return use == IndexUse::kPresent ||
-           !index_is_stale(database_files(s), field, s.current_count());
+           !index_is_stale(s.database_files(), field, s.current_count());
   };
   for (int k = 0; k < kCriterionSlots; ++k) {
     if (k == memo || !holds_criterion(s.form.slots[k])) continue;
@@ -115,7 +115,7 @@ void index_search(Session& s) {
   }
 
   const uint16_t count = s.current_count();
-  const auto exist = existing_data_files(database_files(s));
+  const auto exist = existing_data_files(s.database_files());
   char memo_text[kMemoEntrySize + 1];
   int serial = 0;
   for (uint16_t n = 0; n < count; ++n, ++serial) {
@@ -135,7 +135,7 @@ void index_search(Session& s) {
       const bool criterion = k <= highest && holds_criterion(s.form.folded[k]);
       if (k == memo) {
         if (!match) continue;
-        if (s.memo.loaded != file_number + 1) load_memo_block(s, file_number);
+        if (s.memo.loaded != file_number + 1) load_memo_block(s.memo, s.files, file_number);
         s.memo.copy_text(slot, memo_text);
         if (match_pattern(memo_text, s.form.folded[k]) == 0) match = false;
         continue;

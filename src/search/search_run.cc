@@ -96,12 +96,12 @@ int sequential_search_step(Session& s, RecordWalker& walker, LineFilters& filter
     if (s.data.open_number == 0) {
       OpenedFile file;
       while (c.file_number <= kLastFileNumber &&
-             !(file = find_data_file(s, c.file_number)).found) {
+             !(file = find_data_file(s.database_files(), c.file_number)).found) {
         ++c.file_number;
       }
       if (c.file_number > kLastFileNumber) return 0;
       open_search_file(s, walker, c.file_number, file);
-      if (memo_criterion(s, memo)) load_memo_block(s, c.file_number);
+      if (memo_criterion(s, memo)) load_memo_block(s.memo, s.files, c.file_number);
       if (!filters.chosen) {  // each filter's probe picked on the first window's records
         for (std::unique_ptr<SpellingFilter>& f : filters.of)
           if (f) f->choose(walker.window(), walker.held());
@@ -109,7 +109,8 @@ int sequential_search_step(Session& s, RecordWalker& walker, LineFilters& filter
       }
     }
     if (c.slot >= kRecordsPerFile) {
-      close_data_file(s);
+      close_data_file(s.data, s.files);
+      forget_memo_block(s.memo);
       ++c.file_number;
       put_screen(s, format(texts::kSequentialProgress, c.file_number, s.hits.hit_count));
       continue;
@@ -160,7 +161,8 @@ bool field_search(Session& s, IndexUse use) {
   for (int j = 0; j <= form.highest_slot; ++j) fold_for_match(form.folded[j], form.slots[j]);
 
   s.cursor = SearchCursor{};
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   clear_hits(s.hits, s.largest_count);
   put_text(s, "\n");
   if (usable) {
@@ -169,7 +171,8 @@ bool field_search(Session& s, IndexUse use) {
     sequential_search(s);
   }
   put_text(s, "\n");
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
 
   s.hits.owner = s.hits.hit_count > 0 ? s.database_id : uint8_t{kNoDatabase};
   return true;

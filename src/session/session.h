@@ -1,5 +1,6 @@
 // Session: the whole state of one run of the program, owned by main and passed by
-// reference to every handler. The platform pieces are injected, so tests drive handlers
+// reference to every handler. Its records are read with the store's calls on its members
+// (data, memo, database_files()). The platform pieces are injected, so tests drive handlers
 // with a scripted console and fake files.
 #pragma once
 
@@ -11,7 +12,6 @@
 #include "session/hit_list.h"
 #include "session/input.h"
 #include "session/output.h"
-#include "session/records.h"
 #include "session/screens.h"
 #include "session/search_state.h"
 #include "store/database.h"
@@ -47,6 +47,8 @@ struct Session {
   HitList hits;
 
   const DatabaseInfo& database() const { return database_info(database_id); }
+  // The files of the current database (no file exists for no database).
+  DatabaseFiles database_files() { return {files, data_dir, database().prefix}; }
   uint16_t current_count() const { return record_count[database_id]; }
 };
 

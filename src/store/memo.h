@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "store/data_file.h"
 
 namespace veldor {
 
@@ -68,6 +69,14 @@ void load_memo_directory(MemoState& memo, Files& files, const std::string& name)
 // filled from the file when the directory names a block, every byte as stored. Damaged
 // directory entries give empty memos.
 void load_memo_block(MemoState& memo, Files& files, int file_number);
+// Forgets the loaded block, so that the next load_memo_block reads it afresh.
+inline void forget_memo_block(MemoState& memo) { memo.loaded = 0; }
+// The memo file of a database as load_memo_directory takes it: its name resolved in the
+// data directory; empty for no database.
+[[nodiscard]] inline std::string memo_file_path(const DatabaseFiles& db) {
+  return db.prefix[0] == '\0' ? std::string()
+                               : db.files.resolve(db.data_dir, memo_file_name(db.prefix));
+}
 // Writes the edited entry of the loaded block into the memo file, under an exclusive lock
 // (and the checks of `context`), creating the file and assigning a block as needed
 // (next_memo_block). After a short write a new block's directory entry is withdrawn and a

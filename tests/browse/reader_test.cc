@@ -50,7 +50,7 @@ class ReaderTest : public testing::BrowseFixture {
  protected:
   // Cooking records DISH0.. with `body` lines L1.. each, as hits 1.. of file 0.
   void cooking(int records, int body, const std::string& title_suffix = "") {
-    close_data_file(s);  // the reader leaves its file open; the next case rewrites it
+    close_data_file(s.data, s.files);  // the reader leaves its file open; the next case rewrites it
     use(kCooking);
     std::vector<std::string> packed;
     for (int i = 0; i < records; ++i) {
@@ -172,7 +172,7 @@ TEST_F(ReaderTest, LastLineWithoutLineEndIsShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    close_data_file(s);
+    close_data_file(s.data, s.files);
     use(c.db);
     testing::write_raw_data_file(dir, c.db, 0, testing::raw_header({"    1001"}) + sj(c.record));
     fill_hits(1);
@@ -194,7 +194,7 @@ TEST_F(ReaderTest, MemoWithoutZeroByteShowsItsFirst58Bytes) {
   block.replace(0, 60, std::string(60, 'M'));
   memo_file += block;
   dir.write("COOKMEMO.VLD", memo_file);
-  load_memo_directory(s);
+  load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
   run(read_hits, "W\rC\r");
   const std::string shown = sj("MEMO：") + std::string(58, 'M') + "\n\n";
   EXPECT_EQ(count_of(console.screen, shown), 2u) << u8(console.screen);
@@ -221,7 +221,7 @@ TEST_F(ReaderTest, RecordThatIsGoneShowsLabelsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    close_data_file(s);
+    close_data_file(s.data, s.files);
     use(c.db);
     std::string file = testing::pack_data_file(dir, c.db, 0, {"DISH\nCAT\nID\nBODY\n"});
     if (c.slot_text) {

@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int r = 0; r < 5; ++r) append_hit(s.hits, 1, static_cast<uint8_t>(r));
   s.hits.owner = db;
 
-  open_data_file(s, 0);
+  open_data_file(s.data, s.database_files(), 0);
   char line[1001];
   for (int r = 0; r < 100; ++r) {
-    read_record_head(s, r);
+    read_record_head(s.data, s.files, r);
     const char* text = s.data.buffer.get();
     // The lines the result list takes, and for some records one far beyond the head.
     for (const int n : {0, 1, 2, 3, 6}) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (r % 10 == 0) copy_record_line(line, text, text + s.data.held, 40);
   }
-  close_data_file(s);
+  close_data_file(s.data, s.files);
 
   for (uint16_t p = 1; p <= 101; p = static_cast<uint16_t>(p + 20)) {
     s.hits.position = p;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int position : {1, 2, 37, 100, 102}) {
     console.set_keys(kKeys[(data[0] / kDatabaseCount) % 3]);
     fuzz::guarded([&] { (void)show_record(s, position); });
-    close_data_file(s);
+    close_data_file(s.data, s.files);
   }
   fuzz::remove_file(data_file_name(kDatabaseTable[db].prefix, 1));
   return 0;

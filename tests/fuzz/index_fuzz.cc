@@ -72,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   strcpy(s.form.slots[0], kCriteria[(data[0] >> 1) % 6]);
   if (data[0] & 0x80) strcpy(s.form.slots[memo_slot(db)], "M");
   if (db == kMovies && data[0] & 0x40) strcpy(s.form.slots[year_field(db) - 1], "1980-2000");
-  load_memo_directory(s);
+  load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
   s.screen_state = SCREEN_SEARCH_RUN;
   console.set_keys("\r\r");
   fuzz::guarded([&] { run_search(s); });
-  close_data_file(s);
+  close_data_file(s.data, s.files);
   fuzz::remove_file(memo);
   fuzz::remove_file("linked");
   return 0;

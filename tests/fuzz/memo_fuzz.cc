@@ -36,19 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.data_dir = fuzz::scratch_dir();
   s.database_id = kBooks;
   fuzz::guarded([&] {
-    load_memo_directory(s);
+    load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
     for (int other : {0, 99, (f + 1) % 100}) {
-      load_memo_block(s, other);
+      load_memo_block(s.memo, s.files, other);
       for (int r = 0; r < 100; ++r) (void)s.memo.text(r).size();
     }
-    load_memo_block(s, f);
+    load_memo_block(s.memo, s.files, f);
     const int slot = data[0] % 100 == 0 ? 0 : (data[0] * 7) % 100;
     s.memo.put_edited(slot, std::string(kMemoMaxText, 'M'));
     s.memo.edited_slot = slot;
     save_memo(s);
 
-    load_memo_directory(s);
-    load_memo_block(s, f);
+    load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
+    load_memo_block(s.memo, s.files, f);
     for (int r = 0; r < 100; ++r) (void)s.memo.text(r).size();
   });
   if (kind == 1) {

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console.forbid_file_control_bytes();
   Session s(console, fuzz::files());
   if (!fuzz::prepare_session(s, db)) return 0;
-  load_memo_directory(s);
+  load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
 
   static const char* const kCriteria[] = {"A", "1990-", "-", "T,1", "\x83\x81"};
   clear_search_form(s);
@@ -43,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.screen_state = SCREEN_SEARCH_RUN;
   console.set_keys("\r\r");
   fuzz::guarded([&] { run_search(s); });
-  close_data_file(s);
+  close_data_file(s.data, s.files);
 
   static const char* const kKeywords[] = {"A\rY\r", "--\rN\r", "\x83\x81\rY\r", "1\rN\r"};
   console.set_keys(kKeywords[choice % 4]);
   fuzz::guarded([&] { comment_search(s); });
-  close_data_file(s);
+  close_data_file(s.data, s.files);
 
   clear_search_form(s);
   strcpy(s.form.slots[0], "\x81\x9B");  // ○
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::make_link(index_file_name(prefix, 1), fuzz::scratch_dir() + "linked");
   console.set_keys("k");
   fuzz::guarded([&] { build_chosen_indexes(s); });
-  close_data_file(s);
+  close_data_file(s.data, s.files);
   char back[sizeof kTarget] = {};
   const int fd = ::open((fuzz::scratch_dir() + "linked").c_str(), O_RDONLY);
   const ssize_t n = fd < 0 ? -1 : ::read(fd, back, sizeof back);

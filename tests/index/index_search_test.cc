@@ -94,7 +94,7 @@ Hits search(IndexFixture& f, const std::vector<Criterion>& criteria) {
     const int slot = c.slot < 0 ? memo_slot(f.session.database_id) : c.slot;
     strcpy(f.session.form.slots[slot], c.text.c_str());
   }
-  load_memo_directory(f.session);
+  load_memo_directory(f.session.memo, f.session.files, memo_file_path(f.session.database_files()));
   f.console.screen.clear();
   f.session.screen_state = SCREEN_SEARCH_RUN;
   run_search(f.session);

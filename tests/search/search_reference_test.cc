@@ -180,7 +180,7 @@ class SearchReference : public ::testing::Test {
     session_.record_count[database] = static_cast<uint16_t>(records_.size());
     session_.largest_count = static_cast<uint16_t>(records_.size());
     ASSERT_TRUE(session_.hits.allocate(session_.largest_count));
-    load_memo_directory(session_);
+    load_memo_directory(session_.memo, session_.files, memo_file_path(session_.database_files()));
   }
 
   // The reference hit list: records in order, then a stable sort by year for movies.

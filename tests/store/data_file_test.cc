@@ -177,7 +177,7 @@ class DataFileTest : public ::testing::Test {
     session.data_dir = dir.path();
     session.database_id = kCooking;
   }
-  ~DataFileTest() override { close_data_file(session); }
+  ~DataFileTest() override { close_data_file(session.data, session.files); }
 
   // Line k of the record head last read, as the result list takes it.
   std::string head_line(uint16_t k) {
@@ -216,10 +216,10 @@ TEST_F(DataFileTest, OpenReadsTheHeaderOncePerSwitch) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    if (step.close_first) close_data_file(session);
+    if (step.close_first) close_data_file(session.data, session.files);
     const int before = files.reads;
     const int opens = files.opens;
-    open_data_file(session, step.open);
+    open_data_file(session.data, session.database_files(), step.open);
     EXPECT_EQ(files.reads - before, step.reads);
     EXPECT_EQ(files.opens - opens, step.reads);
     EXPECT_EQ(session.data.open_number, step.open + 1);
@@ -227,16 +227,17 @@ TEST_F(DataFileTest, OpenReadsTheHeaderOncePerSwitch) {
   }
 }
 
-TEST_F(DataFileTest, CloseForgetsTheFileAndTheMemoBlock) {
+TEST_F(DataFileTest, CloseForgetsTheFileAndLeavesTheMemoBlock) {
   testing::pack_data_file(dir, kCooking, 0, {"a\nb\nc\n"});
-  open_data_file(session, 0);
+  open_data_file(session.data, session.database_files(), 0);
   session.memo.loaded = 1;
-  close_data_file(session);
+  close_data_file(session.data, session.files);
   EXPECT_EQ(session.data.open_number, 0);
   EXPECT_EQ(session.data.handle, kNoHandle);
-  EXPECT_EQ(session.memo.loaded, 0);
-  session.memo.loaded = 3;
-  close_data_file(session);  // closing twice is harmless and still forgets the memo block
+  EXPECT_EQ(session.memo.loaded, 1);  // forgetting it is a step of its own
+  close_data_file(session.data, session.files);  // closing twice is harmless
+  EXPECT_EQ(session.data.handle, kNoHandle);
+  forget_memo_block(session.memo);
   EXPECT_EQ(session.memo.loaded, 0);
 }
 
@@ -244,37 +245,37 @@ TEST_F(DataFileTest, RecordHeadsAndStreamPositions) {
   const std::string body(1500, 'x');
   const std::string bytes = testing::pack_data_file(
       dir, kCooking, 0, {"寿司\n和,主食\nID1\n" + body + "\n", "天ぷら\n和\nID2\n"});
-  open_data_file(session, 0);
+  open_data_file(session.data, session.database_files(), 0);
 
-  read_record_head(session, 0);
+  read_record_head(session.data, session.files, 0);
   EXPECT_EQ(session.data.held, kHeaderSize);
   EXPECT_EQ(head_line(1), testing::sj("和,主食"));
-  read_record_head(session, 1);
+  read_record_head(session.data, session.files, 1);
   EXPECT_EQ(head_line(0), testing::sj("天ぷら"));
 
   // The last record ends the file: held counts exactly its bytes, and the stale bytes
   // behind them never show up as a line.
   std::memset(session.data.buffer.get(), '\n', kHeaderSize);
-  read_record_head(session, 99);
+  read_record_head(session.data, session.files, 99);
   EXPECT_EQ(session.data.held, empty_record(kCooking).size());
   EXPECT_EQ(head_line(3), "--");
   EXPECT_EQ(head_line(4), "");
 
-  seek_record(session, 1);
+  seek_record(session.data, 1);
   EXPECT_EQ(stream_line(), testing::sj("天ぷら") + "\n");
-  seek_record(session, 0);
+  seek_record(session.data, 0);
   EXPECT_EQ(stream_line(), testing::sj("寿司") + "\n");
-  seek_record(session, 100);  // no such slot: the stream is at its end
+  seek_record(session.data, 100);  // no such slot: the stream is at its end
   EXPECT_EQ(stream_line(), "");
 }
 
 TEST_F(DataFileTest, NamesMatchWithoutRegardToCase) {
   const std::string bytes = build_data_file(kCooking, {"a\r\nb\r\nc\r\n--\r\n"});
   dir.write("cook0004.vld", bytes);
-  EXPECT_TRUE(data_file_exists(session, 4));
-  EXPECT_FALSE(data_file_exists(session, 5));
-  open_data_file(session, 4);
-  read_record_head(session, 0);
+  EXPECT_TRUE(data_file_exists(session.database_files(), 4));
+  EXPECT_FALSE(data_file_exists(session.database_files(), 5));
+  open_data_file(session.data, session.database_files(), 4);
+  read_record_head(session.data, session.files, 0);
   EXPECT_EQ(head_line(0), "a");
 }
 
@@ -302,12 +303,13 @@ TEST_F(DataFileTest, DamagedFilesGiveEmptyRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::write_raw_data_file(dir, kCooking, 0, c.bytes);
-    close_data_file(session);
-    open_data_file(session, 0);
-    read_record_head(session, c.slot);
+    close_data_file(session.data, session.files);
+    forget_memo_block(session.memo);
+    open_data_file(session.data, session.database_files(), 0);
+    read_record_head(session.data, session.files, c.slot);
     EXPECT_EQ(session.data.held, c.held);
     for (uint16_t k = 0; k < 5; ++k) head_line(k);  // stays inside the bytes held
-    seek_record(session, c.slot);
+    seek_record(session.data, c.slot);
     EXPECT_EQ(stream_line(), c.first_line);
   }
 }
@@ -317,15 +319,16 @@ TEST_F(DataFileTest, MissingOrUnreadableFilesGiveEmptyRecords) {
   files.fail_open("COOK0001.VLD");
   for (int n : {0, 1}) {  // 0 is missing, 1 cannot be opened
     SCOPED_TRACE(n);
-    close_data_file(session);
-    open_data_file(session, n);
+    close_data_file(session.data, session.files);
+    forget_memo_block(session.memo);
+    open_data_file(session.data, session.database_files(), n);
     EXPECT_EQ(session.data.offsets[0], -1);
-    read_record_head(session, 0);
+    read_record_head(session.data, session.files, 0);
     EXPECT_EQ(session.data.held, 0u);
-    seek_record(session, 0);
+    seek_record(session.data, 0);
     EXPECT_EQ(stream_line(), "");
     const int opens = files.opens;
-    open_data_file(session, n);  // still the open one: not tried again
+    open_data_file(session.data, session.database_files(), n);  // still the open one: not tried again
     EXPECT_EQ(files.opens, opens);
   }
 }

@@ -47,10 +47,10 @@ Memos read_back(const TempDir& dir) {
   Session s(console, *files);
   s.database_id = kMovies;
   s.data_dir = dir.path();
-  load_memo_directory(s);
+  load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
   Memos memos;
   for (int f : {0, 3, 7}) {
-    load_memo_block(s, f);
+    load_memo_block(s.memo, s.files, f);
     for (int r = 0; r < 100; ++r) {
       if (!s.memo.text(r).empty()) memos[{f, r}] = s.memo.text(r);
     }
@@ -86,7 +86,7 @@ int run_saves(int fault, bool stays_full, int* withdrawn) {
   Session s(console, files);
   s.database_id = kMovies;
   s.data_dir = dir.path();
-  load_memo_directory(s);
+  load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
   if (fault > 0) files.fail_write(fault, stays_full);
 
   const std::string message = testing::sj("\nディスクへ書き込めません.\n");
@@ -95,7 +95,7 @@ int run_saves(int fault, bool stays_full, int* withdrawn) {
     SCOPED_TRACE(::testing::Message() << "saving " << save.text);
     const int failed_before = files.failed_writes;
     console.screen.clear();
-    load_memo_block(s, save.file);
+    load_memo_block(s.memo, s.files, save.file);
     std::strcpy(s.memo.entry(save.slot), save.text);
     s.memo.edited_slot = save.slot;
     save_memo(s);

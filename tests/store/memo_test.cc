@@ -11,7 +11,6 @@
 #include <string>
 
 #include "browse/reader.h"
-#include "session/records.h"
 #include "session/session.h"
 #include "support/data_builder.h"
 #include "support/faulty_files.h"
@@ -56,12 +55,12 @@ class MemoTest : public ::testing::Test {
   void use(Session& session) {
     session.database_id = kMovies;
     session.data_dir = dir.path();
-    load_memo_directory(session);
+    load_memo_directory(session.memo, session.files, memo_file_path(session.database_files()));
   }
 
   // What the reader does for W: edit one entry of the loaded block, then save.
   void write_memo(Session& session, int f, int slot, const std::string& text) {
-    load_memo_block(session, f);
+    load_memo_block(session.memo, session.files, f);
     std::strcpy(session.memo.entry(slot), text.c_str());
     session.memo.edited_slot = slot;
     save_memo(session);
@@ -106,13 +105,13 @@ TEST_F(MemoTest, SavedMemosLoadAgainAndFullMemoKeepsItsTerminator) {
   ScriptedConsole other_console;
   Session other(other_console, *files);
   use(other);
-  load_memo_block(other, 7);
+  load_memo_block(other.memo, other.files, 7);
   EXPECT_EQ(std::string(other.memo.entry(0)), full);
   EXPECT_EQ(std::string(other.memo.entry(1)), "short");
   EXPECT_EQ(other.memo.entry(2)[0], '\0');
   EXPECT_EQ(dir.read(kMemoFile)[1000 + kMemoMaxText], '\0');
 
-  load_memo_block(other, 8);  // no block: every memo empty
+  load_memo_block(other.memo, other.files, 8);  // no block: every memo empty
   for (int r = 0; r < 100; ++r) ASSERT_EQ(other.memo.entry(r)[0], '\0') << r;
 }
 
@@ -121,8 +120,8 @@ TEST_F(MemoTest, TwoSessionsSavingTheSameBlockLoseNeitherMemo) {
   Session other(other_console, *files);
   use(other);
   // Both have the block loaded (empty) before either saves.
-  load_memo_block(s, 2);
-  load_memo_block(other, 2);
+  load_memo_block(s.memo, s.files, 2);
+  load_memo_block(other.memo, other.files, 2);
   write_memo(s, 2, 10, "first");
   write_memo(other, 2, 20, "second");
 
@@ -161,11 +160,11 @@ TEST_F(MemoTest, DirectoryReadsMissingShortAndDamagedFiles) {
     Session t(con, *files);
     t.database_id = kMovies;
     t.data_dir = fresh.path();
-    load_memo_directory(t);
+    load_memo_directory(t.memo, t.files, memo_file_path(t.database_files()));
     if (c.file.empty()) {
       for (int16_t e : t.memo.directory) ASSERT_EQ(e, -1);
     }
-    load_memo_block(t, c.f);
+    load_memo_block(t.memo, t.files, c.f);
     EXPECT_EQ(t.memo.text(4), c.want_memo);
     char copied[kMemoMaxText + 1];
     t.memo.copy_text(4, copied);
@@ -206,7 +205,7 @@ TEST_F(MemoTest, SaveReplacesDamagedEntriesAndNeverWritesThroughThem) {
     Session t(con, *files);
     t.database_id = kMovies;
     t.data_dir = fresh.path();
-    load_memo_directory(t);
+    load_memo_directory(t.memo, t.files, memo_file_path(t.database_files()));
     write_memo(t, 0, 2, "new");
     const std::string file = fresh.read(kMemoFile);
     ASSERT_EQ(file.size(), c.want_size);
@@ -244,9 +243,9 @@ TEST_F(MemoTest, SavesChangeNoBytesButTheEditedEntry) {
   ScriptedConsole con;
   Session t(con, *files);
   use(t);
-  load_memo_block(t, 4);
+  load_memo_block(t.memo, t.files, 4);
   EXPECT_EQ(std::string(t.memo.block, kMemoBlockSize), block1);
-  load_memo_block(t, 0);
+  load_memo_block(t.memo, t.files, 0);
   EXPECT_EQ(std::string(t.memo.block, kMemoBlockSize), block0);  // nothing changed in memory
   unsigned char loaded_directory[kMemoDirectorySize];
   encode_memo_directory(t.memo.directory, loaded_directory);
@@ -295,9 +294,9 @@ TEST_F(MemoTest, LoadingTheLoadedBlockReadsNothing) {
   ScriptedConsole con;
   Session t(con, counting);
   use(t);
-  load_memo_block(t, 0);
+  load_memo_block(t.memo, t.files, 0);
   const int reads = counting.reads;
-  load_memo_block(t, 0);
+  load_memo_block(t.memo, t.files, 0);
   EXPECT_EQ(counting.reads, reads);
 }
 
@@ -330,8 +329,8 @@ TEST_F(MemoTest, ShortBlockWriteShowsMessageAndLosesNoSavedMemo) {
     Session t(con, faulty);
     t.database_id = kMovies;
     t.data_dir = fresh.path();
-    load_memo_directory(t);
-    load_memo_block(t, f);
+    load_memo_directory(t.memo, t.files, memo_file_path(t.database_files()));
+    load_memo_block(t.memo, t.files, f);
     faulty.fail_write(c.failing_write);
     std::strcpy(t.memo.entry(1), "typed");
     t.memo.edited_slot = 1;
@@ -378,8 +377,8 @@ TEST_F(MemoTest, FailedRewriteThatCannotBePutBackWithdrawsTheEntry) {
     Session t(con, faulty);
     t.database_id = kMovies;
     t.data_dir = fresh.path();
-    load_memo_directory(t);
-    load_memo_block(t, 0);
+    load_memo_directory(t.memo, t.files, memo_file_path(t.database_files()));
+    load_memo_block(t.memo, t.files, 0);
     if (c.disk_stays_full) {
       faulty.fail_write(1, true);
     } else {
@@ -407,14 +406,14 @@ TEST_F(MemoTest, SaveIntoAFileRemovedMeanwhileOpensTheNameAgain) {
   FaultyFiles other_files(*files);
   Session other(other_console, other_files);
   use(other);
-  load_memo_block(other, 0);
+  load_memo_block(other.memo, other.files, 0);
   std::strcpy(other.memo.entry(1), "other");
   other.memo.edited_slot = 1;
 
   FaultyFiles faulty(*files);
   Session t(console, faulty);
   use(t);
-  load_memo_block(t, 0);
+  load_memo_block(t.memo, t.files, 0);
   std::strcpy(t.memo.entry(2), "mine");
   t.memo.edited_slot = 2;
   faulty.before_lock = [&] {
@@ -472,8 +471,8 @@ TEST_F(MemoTest, UnwritableFileSaysSoAndShowsTheMemoOnDisk) {
     Session t(con, faulty);
     t.database_id = kMovies;
     t.data_dir = fresh.path();
-    load_memo_directory(t);
-    load_memo_block(t, 0);
+    load_memo_directory(t.memo, t.files, memo_file_path(t.database_files()));
+    load_memo_block(t.memo, t.files, 0);
     std::strcpy(t.memo.entry(1), "typed");
     t.memo.edited_slot = 1;
     save_memo(t);
@@ -512,9 +511,9 @@ TEST_F(MemoTest, SaveIntoADataFileReplacedSinceTheRecordWasReadWritesNothing) {
     Session t(con, *files);
     t.database_id = kMovies;
     t.data_dir = fresh.path();
-    load_memo_directory(t);
-    open_data_file(t, 0);
-    load_memo_block(t, 0);
+    load_memo_directory(t.memo, t.files, memo_file_path(t.database_files()));
+    open_data_file(t.data, t.database_files(), 0);
+    load_memo_block(t.memo, t.files, 0);
     const std::string name = c.name;
     const std::string path = fresh.path() + "MOVI0000.VLD";
     if (name == "replaced") {

@@ -107,7 +107,7 @@ void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
   out.memo.clear();
   if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
 
-  if (s_.memo.loaded != file_number + 1) load_memo_block(s_, file_number);
+  if (s_.memo.loaded != file_number + 1) load_memo_block(s_.memo, s_.files, file_number);
   out.memo.assign(s_.memo.text(slot));
 
   // Lines before the terminator, each without its line end.

@@ -280,7 +280,7 @@ bool open_session(const Run& run, Session& s) {
     return false;
   }
   s.database_id = run.database_id;
-  load_memo_directory(s);
+  load_memo_directory(s.memo, s.files, memo_file_path(s.database_files()));
   return true;
 }
 
@@ -355,7 +355,8 @@ int search_command(Files& files, int argc, char** argv) {
       });
     }
   }
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   if (run.limit > 0 && hits.size() > static_cast<size_t>(run.limit)) hits.resize(run.limit);
 
   RecordWriter writer(run.format, run.database_id, isatty(STDOUT_FILENO) == 1);
@@ -371,7 +372,8 @@ int search_command(Files& files, int argc, char** argv) {
       writer.record(record);
     }
   }
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   if (!writer.finish()) {
     std::fprintf(stderr, "veldor-data search: cannot write the output: %s\n", std::strerror(errno));
     output_failure_said();
@@ -412,7 +414,7 @@ int export_command(Files& files, int argc, char** argv) {
   bool any = false;
   bool unreadable = false;
   for (int f = 0; f <= kLastFileNumber; ++f) {
-    if (!data_file_exists(s, f)) continue;
+    if (!data_file_exists(s.database_files(), f)) continue;
     if (unreadable_data_file(files, run.dir, run.database_id, f, run.command)) {
       unreadable = true;  // said so; no empty records stand for its records
       continue;
@@ -423,7 +425,8 @@ int export_command(Files& files, int argc, char** argv) {
       any = true;
     }
   }
-  close_data_file(s);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   if (!writer.finish()) {
     std::fprintf(stderr, "veldor-data export: cannot write the output: %s\n", std::strerror(errno));
     output_failure_said();
