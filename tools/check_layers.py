@@ -20,6 +20,7 @@ LAYERS = [
     'platform',  # console, files, encodings: the only code that calls the system
     'text',      # Shift-JIS text: folding, matching, their loops, narrowing, decimal reads
     'store',     # the database table, data files, memo files, index file names
+    'engine',    # the searches' cores and their sinks, hit list, code lists, list lines
     'session',   # the Session and its state, console output and capture, input, quit
     'search',    # search form, search run, sequential, index and keyword search
     'index',     # index builder, staleness check, index menu

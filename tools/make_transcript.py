@@ -227,7 +227,7 @@ CODE_LIST_USE = ['movies line 2 (genre)', 'music line 2 (genre)', 'books line 2 
 
 def code_names_block():
     """The names the search form writes into a criterion, read from the program's own list."""
-    with open(os.path.join(SOURCE_DIR, 'src', 'search', 'code_lists.texts'),
+    with open(os.path.join(SOURCE_DIR, 'src', 'engine', 'code_lists.texts'),
               encoding='utf-8') as f:
         texts = f.read()
     out = []

@@ -2,7 +2,7 @@
 // or ascending file and slot number, and passes on to the result list.
 #include "browse/read_all.h"
 
-#include "session/hit_list.h"
+#include "engine/hit_list.h"
 #include "session/session.h"
 #include "store/data_file.h"
 

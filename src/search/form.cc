@@ -5,44 +5,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "search/code_lists_texts.h"
+#include "engine/code_lists.h"
 #include "search/form_texts.h"
 #include "session/quit.h"
 #include "session/session.h"
 
 namespace veldor {
 namespace {
-
-
-// A code list: its menu lines, its names (entry c for code c) and the slot it fills.
-struct CodeList {
-  const char* const* menu;
-  uint8_t menu_lines;
-  const char* const* names;
-  uint8_t size;  // the largest code
-  uint8_t slot;
-};
-
-template <size_t MenuLines, size_t Names>
-constexpr CodeList code_list(const char* const (&menu)[MenuLines],
-                             const char* const (&names)[Names], uint8_t slot) {
-  return {menu, MenuLines, names, Names - 1, slot};
-}
-
-// Lists 1 to 7; entry 0 is unused.
-constexpr CodeList kCodeLists[8] = {
-    {nullptr, 0, nullptr, 0, 0},
-    code_list(texts::kCodeMenu1, texts::kCodeNames1, 2),
-    code_list(texts::kCodeMenu2, texts::kCodeNames2, 2),
-    code_list(texts::kCodeMenu3, texts::kCodeNames3, 2),
-    code_list(texts::kCodeMenu4, texts::kCodeNames4, 2),
-    code_list(texts::kCodeMenu5, texts::kCodeNames5, 1),
-    code_list(texts::kCodeMenu6, texts::kCodeNames6, 1),
-    code_list(texts::kCodeMenu7, texts::kCodeNames7, 1),
-};
-static_assert(kCodeLists[1].size == 30 && kCodeLists[2].size == 27 && kCodeLists[3].size == 41 &&
-              kCodeLists[4].size == 48 && kCodeLists[5].size == 9 && kCodeLists[6].size == 28 &&
-              kCodeLists[7].size == 16);
 
 // Copies text into a slot, cut to the slot's size.
 void store_slot(char* slot, const char* text) {
@@ -54,13 +23,6 @@ void store_slot(char* slot, const char* text) {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
-
-int code_list_size(int list) { return list >= 1 && list <= 7 ? kCodeLists[list].size : 0; }
-
-const char* code_name(int list, int code) {
-  if (code < 1 || code > code_list_size(list)) return nullptr;
-  return kCodeLists[list].names[code];
-}
 
 void clear_search_form(Session& s) {
   for (int k = 0; k < kFormSlots; ++k) {
@@ -99,7 +61,7 @@ void enter_criterion(Session& s, const char* field_name, int slot) {
 
 void show_code_menu(Session& s, int list) {
   if (list < 1 || list > 7) return;
-  const CodeList& codes = kCodeLists[list];
+  const CodeList& codes = code_list(list);
   for (int i = 0; i < codes.menu_lines; ++i) put_text(s, codes.menu[i]);
 }
 
@@ -135,7 +97,7 @@ void read_code_list(Session& s, int size) {
 
 void choose_codes(Session& s, int list) {
   if (list < 1 || list > 7) return;
-  const CodeList& codes = kCodeLists[list];
+  const CodeList& codes = code_list(list);
   show_code_menu(s, list);
   for (;;) {
     put_text(s, texts::kCodePrompt);
@@ -155,27 +117,8 @@ void choose_codes(Session& s, int list) {
     }
     // A number, a wrong answer or Return alone: the list is read from the answer as typed.
     read_code_list(s, codes.size);
-    store_chosen_codes(s, list);
+    store_chosen_codes(s.form, list);
     return;
-  }
-}
-
-void store_chosen_codes(Session& s, int list) {
-  if (list < 1 || list > 7) return;
-  const CodeList& codes = kCodeLists[list];
-  char* slot = s.form.slots[codes.slot];
-  slot[0] = '\0';
-  size_t length = 0;
-  for (int i = 0; i < kMaxChosenCodes && s.form.chosen_codes[i] != 0; ++i) {
-    const uint8_t code = s.form.chosen_codes[i];
-    if (code > codes.size) break;
-    const char* name = codes.names[code];
-    const size_t name_length = strlen(name);
-    if (length + name_length + 1 >= kSlotSize) break;
-    if (length > 0) slot[length++] = ',';
-    memcpy(slot + length, name, name_length);
-    length += name_length;
-    slot[length] = '\0';
   }
 }
 

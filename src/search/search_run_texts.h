@@ -3,10 +3,6 @@
 
 namespace veldor::texts {
 
-// 通常検索中  (%d00件)  該当数  (%d件)\r
-inline constexpr char kSequentialProgress[] = "\222\312\217\355\214\237\215\365\222\206  (%d00\214\217)  \212Y\223\226\220\224  (%d\214\217)\015";
-// 全件検索中  (%d00件)  該当数  (%d件)\r
-inline constexpr char kKeywordProgress[] = "\221S\214\217\214\237\215\365\222\206  (%d00\214\217)  \212Y\223\226\220\224  (%d\214\217)\015";
 // キーワード
 inline constexpr char kKeywordName[] = "\203L\201[\203\217\201[\203h";
 // \nあいまい検索をしますか (Y,N)=

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/search_state.h"  // kMaxLine
+
 namespace veldor {
 
 struct Session;
-
-constexpr size_t kMaxLine = 58;
 
 enum class ReturnMeans : uint8_t {
   kFreeText = 0,  // never wrong, no message

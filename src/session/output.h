@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "text/format.h"
 
 namespace veldor {
 
@@ -43,8 +44,5 @@ void show_help(Session& s, const char* letters);
 // Writes the capture file's pending bytes out. A write that fails (a full disk) drops
 // them rather than keeping them growing without end; the program goes on without them.
 void flush_capture(Session& s);
-
-// printf into a string (the program's LineBuffer). Widths and precisions count bytes.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace veldor

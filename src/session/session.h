@@ -9,11 +9,11 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "session/hit_list.h"
+#include "engine/hit_list.h"
 #include "session/input.h"
 #include "session/output.h"
 #include "session/screens.h"
-#include "session/search_state.h"
+#include "engine/search_state.h"
 #include "store/database.h"
 #include "store/data_file.h"
 #include "store/memo.h"
@@ -43,7 +43,6 @@ struct Session {
   DataFileState data;   // OpenDataFile and RecordBuffer
   MemoState memo;
   SearchForm form;
-  SearchCursor cursor;
   HitList hits;
 
   const DatabaseInfo& database() const { return database_info(database_id); }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "session/hit_list.h"
+#include "engine/hit_list.h"
 #include "browse/reader.h"
 #include "browse/result_list.h"
 #include "fuzz_support.h"

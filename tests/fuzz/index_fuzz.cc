@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "session/hit_list.h"
+#include "engine/hit_list.h"
 #include "fuzz_support.h"
 #include "index/index_check.h"
 #include "index/index_file.h"
 #include "search/form.h"
-#include "search/index_search.h"
+#include "search/search_run.h"
 #include "search/search_run.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "session/hit_list.h"
+#include "engine/hit_list.h"
 #include "fuzz_support.h"
 #include "index/index_file.h"
 #include "index/index_menu.h"

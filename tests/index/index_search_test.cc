@@ -1,7 +1,7 @@
 // Index search against the sequential search: for the same records and up-to-date index
 // files both give the same hits in the same order. Also the stale index and the fallback
 // to the data files when an index file cannot be opened.
-#include "search/index_search.h"
+#include "search/search_run.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +281,7 @@ TEST(IndexSearch, UnopenableIndexFallsBackToDataFiles) {
     const Hits sequential = search(f, criteria);
     build_all_indexes(f);
     f.files.fail_open(failing);
-    EXPECT_TRUE(index_search_usable(f.session));
+    EXPECT_TRUE(index_search_usable(search_scope(f.session), f.session.form));
     const Hits fallback = search(f, criteria);
     EXPECT_FALSE(sequential.empty());
     EXPECT_EQ(fallback, sequential);
@@ -315,7 +315,7 @@ TEST(IndexSearch, UsableOnlyWithEveryNeededFile) {
     IndexFixture f(c.database);
     for (int field : c.files) f.dir.write(index_file_name(f.prefix(), field), "100\r\n");
     for (int slot : c.slots) strcpy(f.session.form.slots[slot < 0 ? memo_slot(c.database) : slot], "x");
-    EXPECT_EQ(index_search_usable(f.session), c.usable);
+    EXPECT_EQ(index_search_usable(search_scope(f.session), f.session.form), c.usable);
   }
 }
 
@@ -341,8 +341,8 @@ TEST(IndexSearch, CurrentUseWantsEveryNeededFileCurrent) {
     f.dir.write(index_file_name(f.prefix(), 1), std::string(c.title_count) + "\r\n");
     f.dir.write(index_file_name(f.prefix(), 7), std::string(c.year_count) + "\r\n");
     strcpy(f.session.form.slots[0], "x");
-    EXPECT_TRUE(index_search_usable(f.session, IndexUse::kPresent));
-    EXPECT_EQ(index_search_usable(f.session, IndexUse::kCurrent), c.current);
+    EXPECT_TRUE(index_search_usable(search_scope(f.session), f.session.form, IndexUse::kPresent));
+    EXPECT_EQ(index_search_usable(search_scope(f.session), f.session.form, IndexUse::kCurrent), c.current);
   }
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "index/index_file.h"
+#include "store/index_names.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/memo.h"

@@ -9,7 +9,7 @@
 
 #include "platform/encoding.h"
 #include "platform/sjis_bytes.h"
-#include "search/form.h"
+#include "engine/code_lists.h"
 #include "text/text.h"
 #include "store/catalogue.h"
 #include "store/record_format.h"

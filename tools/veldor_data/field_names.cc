@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "search/form.h"
+#include "engine/code_lists.h"
 #include "store/catalogue.h"
 #include "store/record_format.h"
 #include "veldor_data/search.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "session/session.h"
 #include "store/data_file.h"
 #include "store/memo.h"
 #include "store/record_format.h"
@@ -16,7 +15,14 @@ namespace veldor::data_tool {
 
 // ---- reading ------------------------------------------------------------------------
 
-RecordReader::RecordReader(Session& s) : s_(s), files_(kLastFileNumber + 1) {
+RecordReader::RecordReader(Files& files, const std::string& dir, uint8_t database_id,
+                           DataFileState& data, MemoState& memo)
+    : io_(files),
+      dir_(dir),
+      database_id_(database_id),
+      data_(data),
+      memo_(memo),
+      files_(kLastFileNumber + 1) {
   // Room for the standard streams, the memo file and whatever else the process holds.
   constexpr rlim_t kSpare = 16;
   rlimit limit{};
@@ -29,7 +35,7 @@ RecordReader::RecordReader(Session& s) : s_(s), files_(kLastFileNumber + 1) {
 
 RecordReader::~RecordReader() {
   for (DataFile& f : files_) {
-    if (f.handle != kNoHandle) s_.files.close(f.handle);
+    if (f.handle != kNoHandle) io_.close(f.handle);
   }
 }
 
@@ -46,13 +52,13 @@ RecordReader::DataFile& RecordReader::data_file(uint8_t file_number) {
       }
     }
     if (oldest != nullptr) {
-      s_.files.close(oldest->handle);
+      io_.close(oldest->handle);
       oldest->handle = kNoHandle;
       --open_count_;
     }
   }
-  const std::string name = data_file_name(s_.database().prefix, file_number);
-  f.handle = s_.files.open_found(s_.data_dir, name).handle;
+  const std::string name = data_file_name(database_info(database_id_).prefix, file_number);
+  f.handle = io_.open_found(dir_, name).handle;
   if (f.handle != kNoHandle) ++open_count_;
   if (!f.tried) {
     // The header as open_data_file reads it: 1000 bytes through the handle.
@@ -61,7 +67,7 @@ RecordReader::DataFile& RecordReader::data_file(uint8_t file_number) {
     for (int32_t& offset : f.offsets) offset = -1;
     if (f.readable) {
       char header[kHeaderSize];
-      const IoResult r = s_.files.read_at(f.handle, header, kHeaderSize, 0);
+      const IoResult r = io_.read_at(f.handle, header, kHeaderSize, 0);
       parse_header(header, r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0, f.offsets);
     }
   }
@@ -69,21 +75,21 @@ RecordReader::DataFile& RecordReader::data_file(uint8_t file_number) {
 }
 
 void RecordReader::read_head(uint8_t file_number, uint8_t slot) {
-  DataFileState& d = s_.data;
+  DataFileState& d = data_;
   d.held = 0;
   if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
   const DataFile& f = data_file(file_number);
   const int32_t offset = f.offsets[slot];
   if (f.handle == kNoHandle || offset < 0) return;
-  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), kRecordHeadSize, offset);
+  const IoResult r = io_.read_at(f.handle, d.buffer.get(), kRecordHeadSize, offset);
   d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
 }
 
 std::string_view RecordReader::record_bytes(uint8_t file_number, uint8_t slot) {
-  DataFileState& d = s_.data;
+  DataFileState& d = data_;
   DataFile& f = data_file(file_number);
   if (f.handle == kNoHandle) return {};
-  if (f.size < 0) f.size = s_.files.size(f.handle);
+  if (f.size < 0) f.size = io_.size(f.handle);
   // Any offset inside the file starts a record, as the program reads it.
   const int64_t offset = f.offsets[slot];
   if (offset < 0 || offset >= f.size) return {};
@@ -91,7 +97,7 @@ std::string_view RecordReader::record_bytes(uint8_t file_number, uint8_t slot) {
                                           static_cast<size_t>(f.size));
   // A record longer than the window is taken from its first kRecordBufferSize bytes.
   const size_t size = std::min(limit - static_cast<size_t>(offset), kRecordBufferSize);
-  const IoResult r = s_.files.read_at(f.handle, d.buffer.get(), size, offset);
+  const IoResult r = io_.read_at(f.handle, d.buffer.get(), size, offset);
   d.held = r.bytes > 0 ? static_cast<size_t>(r.bytes) : 0;
   const std::string_view text(d.buffer.get(), d.held);
   return text.substr(0, find_terminator(text).before);
@@ -100,15 +106,15 @@ std::string_view RecordReader::record_bytes(uint8_t file_number, uint8_t slot) {
 void RecordReader::read(uint8_t file_number, uint8_t slot, Record& out) {
   out.file_number = file_number;
   out.slot = slot;
-  const DatabaseInfo& layout = kDatabaseTable[s_.database_id];
+  const DatabaseInfo& layout = kDatabaseTable[database_id_];
   out.fields.assign(layout.field_lines, std::string());
   out.free_lines.assign(layout.free_lines, std::string());
   out.body.clear();
   out.memo.clear();
   if (file_number > kLastFileNumber || slot >= kRecordsPerFile) return;
 
-  if (s_.memo.loaded != file_number + 1) load_memo_block(s_.memo, s_.files, file_number);
-  out.memo.assign(s_.memo.text(slot));
+  if (memo_.loaded != file_number + 1) load_memo_block(memo_, io_, file_number);
+  out.memo.assign(memo_.text(slot));
 
   // Lines before the terminator, each without its line end.
   const std::string_view text = record_bytes(file_number, slot);

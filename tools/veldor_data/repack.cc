@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "index/index_file.h"
+#include "store/index_names.h"
 #include "platform/encoding.h"
 #include "store/catalogue.h"
 #include "store/data_file.h"

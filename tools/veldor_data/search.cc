@@ -11,35 +11,20 @@
 #include <cstring>
 #include <utility>
 
-#include "browse/result_list.h"
-#include "platform/console.h"
+#include "engine/code_lists.h"
+#include "engine/list_line.h"
+#include "engine/searches.h"
 #include "platform/encoding.h"
-#include "search/comment_search.h"
-#include "search/form.h"
-#include "search/search_run.h"
-#include "text/text.h"
-#include "session/input.h"
-#include "session/session.h"
 #include "store/catalogue.h"
 #include "store/memo.h"
 #include "store/record_format.h"
+#include "text/text.h"
 #include "veldor_data/search.h"
 #include "veldor_data/tool.h"
 #include "veldor_data/transaction.h"
 
 namespace veldor::data_tool {
 namespace {
-
-// The console of a session that runs without a terminal: what the screens would show
-// (the progress lines) is dropped, and no key ever comes.
-class NullConsole final : public Console {
- public:
-  void write(std::string_view) override {}
-  int read_key() override { return kEndOfInput; }
-  int pending_signal() override { return 0; }
-  void restore() override {}
-  [[noreturn]] void exit_process(int status) override { std::exit(status); }
-};
 
 struct Criterion {
   std::string option;  // as given: a name or a form line number
@@ -230,8 +215,8 @@ bool read_codes(const char* command, const std::string& what, int list, const st
 }
 
 // Fills the search form from the criteria. Returns 0 or an exit status.
-int fill_form(const Run& run, const std::vector<Criterion>& criteria, Session& s) {
-  clear_search_form(s);
+int fill_form(const Run& run, const std::vector<Criterion>& criteria, SearchForm& form) {
+  form = SearchForm{};
   std::vector<bool> given(static_cast<size_t>(form_line_count(run.database_id)) + 1, false);
   for (const Criterion& c : criteria) {
     const std::string what = "--" + c.option;
@@ -257,23 +242,45 @@ int fill_form(const Run& run, const std::vector<Criterion>& criteria, Session& s
     int code_list = 0;
     (void)form_line(run.database_id, n, &slot, &code_list);
     if (code_list != 0) {
-      if (!read_codes(run.command, what, code_list, sjis, s.form.chosen_codes)) return 2;
-      store_chosen_codes(s, code_list);
+      if (!read_codes(run.command, what, code_list, sjis, form.chosen_codes)) return 2;
+      store_chosen_codes(form, code_list);
     } else if (sjis.size() > kMaxLine) {
       return error(run.command, what + ": longer than the form takes (" +
                                     std::to_string(kMaxLine) + " bytes in Shift-JIS)");
     } else {
-      std::memcpy(s.form.slots[slot], sjis.c_str(), sjis.size() + 1);
+      std::memcpy(form.slots[slot], sjis.c_str(), sjis.size() + 1);
     }
   }
   return 0;
 }
 
-// A session of the program on the data directory, with the current database chosen and
-// its memo directory read, as the database menu leaves them.
-bool open_session(const Run& run, Session& s) {
-  s.data_dir = run.dir;
-  scan_databases(s.files, s.data_dir, s.record_count);
+// The data directory as the searches and the output read it: the current database
+// chosen, the record counts taken and its memo directory read, as the program's database
+// menu leaves them.
+struct Store {
+  explicit Store(Files& f) : files(f) {}
+  Files& files;
+  std::string dir;
+  uint8_t database_id = kNoDatabase;
+  uint16_t record_count[kDatabaseCount + 1] = {};
+  DataFileState data;
+  MemoState memo;
+  SearchForm form;
+  HitList hits;
+  uint16_t largest_count = 0;
+
+  [[nodiscard]] DatabaseFiles database_files() {
+    return {files, dir, database_info(database_id).prefix};
+  }
+  [[nodiscard]] SearchScope scope() {
+    return {files, dir, database_id, record_count[database_id], data, memo};
+  }
+  [[nodiscard]] uint16_t current_count() const { return record_count[database_id]; }
+};
+
+bool open_store(const Run& run, Store& s) {
+  s.dir = run.dir;
+  scan_databases(s.files, s.dir, s.record_count);
   s.largest_count = *std::max_element(s.record_count + 1, s.record_count + kDatabaseCount + 1);
   if (!s.hits.allocate(s.largest_count)) {
     error(run.command, "out of memory");
@@ -286,11 +293,22 @@ bool open_session(const Run& run, Session& s) {
 
 using Hits = std::vector<std::pair<uint8_t, uint8_t>>;  // file number and slot, in list order
 
-Hits copy_hits(const HitList& hits) {
+// Runs one search of the store's form with a sink that keeps the hits (the progress lines
+// go nowhere); the hits in list order.
+template <typename Search>
+Hits run_search(Store& s, Search search) {
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
+  clear_hits(s.hits, s.largest_count);
+  HitListSink sink(s.hits, s.database_id);
+  SearchScope scope = s.scope();
+  search(scope, sink);
+  close_data_file(s.data, s.files);
+  forget_memo_block(s.memo);
   Hits out;
-  for (uint32_t i = 0; i < hits.hit_count && i + 1 < hits.capacity; ++i) {
-    if (hits.record_indices[i] == kEndMark) break;
-    out.emplace_back(hits.file_numbers[i], hits.record_indices[i]);
+  for (uint32_t i = 0; i < s.hits.hit_count && i + 1 < s.hits.capacity; ++i) {
+    if (s.hits.record_indices[i] == kEndMark) break;
+    out.emplace_back(s.hits.file_numbers[i], s.hits.record_indices[i]);
   }
   return out;
 }
@@ -313,10 +331,9 @@ int search_command(Files& files, int argc, char** argv) {
   if (int status = check_readable_directory(files, run.dir, run.command)) return status;
   if (c.exact && !c.keyword_given) return error(run.command, "--exact needs --keyword");
 
-  NullConsole console;
-  Session s(console, files);
-  if (!open_session(run, s)) return 2;
-  if (int status = fill_form(run, c.criteria, s)) return status;
+  Store s(files);
+  if (!open_store(run, s)) return 2;
+  if (int status = fill_form(run, c.criteria, s.form)) return status;
   std::string keyword;
   if (!to_sjis(run.command, "--keyword", c.keyword, keyword)) return 2;
   if (keyword.size() > kMaxLine) {
@@ -337,14 +354,19 @@ int search_command(Files& files, int argc, char** argv) {
   // The field search first (it is the one that orders the hits when both are given), then
   // the keyword search, keeping the field search's hits that it finds too.
   Hits hits;
-  if (any_field) {
-    if (field_search(s, IndexUse::kCurrent)) hits = copy_hits(s.hits);
+  if (any_field && prepare_field_search(s.form, s.database_id)) {
+    hits = run_search(s, [&](SearchScope& scope, SearchSink& sink) {
+      search_fields(scope, s.form, IndexUse::kCurrent, sink);
+    });
   }
   if (!keyword.empty()) {
+    const bool loose = !c.exact;
     std::memcpy(s.form.slots[kKeywordSlot], keyword.c_str(), keyword.size() + 1);
-    keyword_search(s, !c.exact);
+    prepare_keyword(s.form, loose);
+    const Hits found = run_search(s, [&](SearchScope& scope, SearchSink& sink) {
+      keyword_search(scope, s.form, loose, sink);
+    });
     s.form.slots[kKeywordSlot][0] = '\0';
-    const Hits found = copy_hits(s.hits);
     if (!any_field) {
       hits = found;
     } else {
@@ -355,18 +377,16 @@ int search_command(Files& files, int argc, char** argv) {
       });
     }
   }
-  close_data_file(s.data, s.files);
-  forget_memo_block(s.memo);
   if (run.limit > 0 && hits.size() > static_cast<size_t>(run.limit)) hits.resize(run.limit);
 
   RecordWriter writer(run.format, run.database_id, isatty(STDOUT_FILENO) == 1);
   writer.header();
-  RecordReader reader(s);
+  RecordReader reader(s.files, s.dir, s.database_id, s.data, s.memo);
   Record record;
   for (const auto& [f, r] : hits) {
     if (run.format == Format::kText) {
       reader.read_head(f, r);
-      writer.list_line(f, r, hit_list_line(s, 1, f, r));
+      writer.list_line(f, r, list_line(s.database_id, 1, f, r, s.data.buffer.get(), s.data.held));
     } else {
       reader.read(f, r, record);
       writer.record(record);
@@ -399,9 +419,8 @@ int export_command(Files& files, int argc, char** argv) {
   if (int status = check_common(c, false, run)) return status;
   if (int status = check_readable_directory(files, run.dir, run.command)) return status;
 
-  NullConsole console;
-  Session s(console, files);
-  if (!open_session(run, s)) return 2;
+  Store s(files);
+  if (!open_store(run, s)) return 2;
   if (s.current_count() == 0) {
     std::fprintf(stderr, "veldor-data export: %s holds no data files of %s\n", run.dir.c_str(),
                  kDatabaseTable[run.database_id].tool_name);
@@ -409,7 +428,7 @@ int export_command(Files& files, int argc, char** argv) {
   }
   RecordWriter writer(run.format, run.database_id, false);
   writer.header();
-  RecordReader reader(s);
+  RecordReader reader(s.files, s.dir, s.database_id, s.data, s.memo);
   Record record;
   bool any = false;
   bool unreadable = false;

@@ -12,10 +12,8 @@
 
 #include "platform/files.h"
 #include "platform/utf8_output.h"
-
-namespace veldor {
-struct Session;
-}
+#include "store/data_file.h"
+#include "store/memo.h"
 
 namespace veldor::data_tool {
 
@@ -43,8 +41,7 @@ struct Record {
   std::string memo;
 };
 
-// Reads records of the current database for the output into the session's record
-// buffer, one record (at most its first 50000 bytes) at a time. Hits in year order jump
+// Reads records of a database for the output into a record buffer, one record (at most its first 50000 bytes) at a time. Hits in year order jump
 // from data file to data file, so the files stay open (as many as the process may open)
 // with their parsed headers, and a record costs one read. A whole record runs from its
 // offset to its terminator line, to the next record's start or to the end of the file
@@ -53,13 +50,15 @@ struct Record {
 // empty record.
 class RecordReader {
  public:
-  explicit RecordReader(Session& s);
+  // The memo directory of the database is read into `memo` already.
+  RecordReader(Files& files, const std::string& dir, uint8_t database_id, DataFileState& data,
+               MemoState& memo);
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  // The record's first kRecordHeadSize bytes into the record buffer, as the result list reads a
-  // record head; `held` in the session tells how many arrived.
+  // The record's first kRecordHeadSize bytes into the record buffer, as the result list
+  // reads a record head; `held` of the buffer's state tells how many arrived.
   void read_head(uint8_t file_number, uint8_t slot);
   void read(uint8_t file_number, uint8_t slot, Record& out);
 
@@ -75,7 +74,11 @@ class RecordReader {
   DataFile& data_file(uint8_t file_number);
   std::string_view record_bytes(uint8_t file_number, uint8_t slot);
 
-  Session& s_;
+  Files& io_;
+  const std::string& dir_;
+  uint8_t database_id_;
+  DataFileState& data_;
+  MemoState& memo_;
   std::vector<DataFile> files_;
   size_t open_limit_;
   size_t open_count_ = 0;

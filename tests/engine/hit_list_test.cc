@@ -1,4 +1,4 @@
-#include "session/hit_list.h"
+#include "engine/hit_list.h"
 
 #include <gtest/gtest.h>
 

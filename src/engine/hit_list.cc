@@ -1,6 +1,6 @@
 // Hit list: three parallel arrays fixed at start-up. Every writer keeps one entry free
 // behind the last hit for the end mark, so no index ever reaches past the arrays.
-#include "session/hit_list.h"
+#include "engine/hit_list.h"
 
 #include <algorithm>
 #include <cstring>
