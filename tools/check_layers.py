@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the layering of src/ from its #include lines.
+"""Checks the layering of src/ and tools/ from their #include lines.
 
 The folders stand in layers, lowest first. A file may include headers of its own folder
 and of the layers below it, never of a layer above: so no two folders include each other,
@@ -7,7 +7,9 @@ directly or round a circle. Only src/platform/ may include the headers of the op
 system's terminal, file, signal, directory and locale calls. No file of src/ includes
 iconv.h: the program converts CP932 through its built-in tables, and the C library's
 converter would load its modules at run time, which a statically linked program cannot do
-safely (the tests compare the tables with it). Every source file of src/ but shell/main.cc
+safely (the tests compare the tables with it). The tools include the library's headers up
+to engine/ (below the session and the screens) and no system header of the platform
+layer's. Every source file of src/ but shell/main.cc
 is listed in the library's sources in CMakeLists.txt.
 
 Usage: check_layers.py SRC_DIR [--graph]   (--graph: print the folder include graph)
@@ -27,6 +29,9 @@ LAYERS = [
     'browse',    # main menu, database menu, result list, record reader, read-all
     'shell',     # main, start-up, dispatcher: names every screen
 ]
+
+# The highest layer the tools may include.
+TOOLS_REACH = 'engine'
 
 SYSTEM_HEADERS = {
     'termios.h', 'fcntl.h', 'signal.h', 'csignal', 'dirent.h', 'poll.h',
@@ -78,6 +83,30 @@ def main():
                             edges.setdefault((folder, target), []).append(shown)
                         if rank[target] > rank[folder]:
                             errors.append(f'{shown}:{number}: "{header}" is above {folder}/')
+    # The tools beside src/ (the data tool, the build's generator) stand on the library below
+    # the screens: they may include its headers up to engine/, never the session or the
+    # screens, and no system header the platform layer keeps to itself.
+    tools = os.path.join(src, '..', 'tools')
+    for root, _, files in os.walk(tools):
+        for name in sorted(files):
+            if not name.endswith(('.h', '.cc')):
+                continue
+            file = os.path.join(root, name)
+            shown = 'tools/' + os.path.relpath(file, tools)
+            with open(file, encoding='utf-8') as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    kind, header = m.groups()
+                    if kind == '<':
+                        if header in FORBIDDEN_HEADERS or header in SYSTEM_HEADERS or \
+                                header == 'filesystem':
+                            errors.append(f'{shown}:{number}: <{header}> outside platform/')
+                        continue
+                    target = header.split('/')[0] if '/' in header else None
+                    if target in rank and rank[target] > rank[TOOLS_REACH]:
+                        errors.append(f'{shown}:{number}: "{header}" is above {TOOLS_REACH}/')
     cmake_file = os.path.join(src, '..', 'CMakeLists.txt')
     with open(cmake_file, encoding='utf-8') as f:
         listed = set(re.findall(r'\bsrc/[\w/]+\.cc\b', f.read()))

@@ -7,6 +7,13 @@ namespace veldor::process {
 // The process id, for names that must be this process's own.
 [[nodiscard]] int id();
 
+// True when standard output is a terminal.
+[[nodiscard]] bool output_is_terminal();
+
+// The most files the process may hold open at once; 0 when there is no limit (or it
+// cannot be learned).
+[[nodiscard]] unsigned long open_file_limit();
+
 // A write past a file-size limit fails with EFBIG, as any failed write, instead of ending
 // the process with SIGXFSZ.
 void ignore_file_size_signal();

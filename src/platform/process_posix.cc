@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +18,14 @@ sigset_t mask_before;  // the mask from before the first of them
 }  // namespace
 
 int id() { return static_cast<int>(getpid()); }
+
+bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+unsigned long open_file_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<unsigned long>(limit.rlim_cur);
+}
 
 void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 

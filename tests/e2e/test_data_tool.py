@@ -247,6 +247,41 @@ class DataToolTest(unittest.TestCase):
                 self.assertEqual(r.stdout, b'')
                 self.assertEqual(r.stderr.decode(), 'veldor-data %s\n' % message)
 
+    def test_every_option_takes_the_name_equals_value_form(self):
+        # Each command's options given as --name=value (and -o=DIR) do what the two-word
+        # form does: the same output, status and files.
+        source = self.source(cooking('鯖の味噌煮') + cooking('茶碗蒸し'))
+        ref = os.path.join(self.dir, 'ref') + '/'
+        other = os.path.join(self.dir, 'other') + '/'
+        for d in (ref, other):
+            os.mkdir(d)
+        cases = [
+            (['pack', '--db', 'cooking', '--first', '3', source, '-o', '%s'],
+             ['pack', '--db=cooking', '--first=3', source, '-o=%s']),
+            (['unpack', '--db', 'cooking', '%s'], ['unpack', '--db=cooking', '%s']),
+            (['codes', '--db', 'music'], ['codes', '--db=music']),
+            (['generate', '--db', 'trivia', '--files', '2', '--seed', '5', '--text'],
+             ['generate', '--db=trivia', '--files=2', '--seed=5', '--text']),
+            (['search', '--db', 'cooking', '--name', '鯖', '--format', 'tsv', '%s'],
+             ['search', '--db=cooking', '--name=鯖', '--format=tsv', '%s']),
+            (['search', '--db', 'cooking', '--keyword', '蒸し', '--limit', '1', '%s'],
+             ['search', '--db=cooking', '--keyword=蒸し', '--limit=1', '%s']),
+            (['export', '--db', 'cooking', '--format', 'csv', '%s'],
+             ['export', '--db=cooking', '--format=csv', '%s']),
+        ]
+        for two_words, equals in cases:
+            with self.subTest(args=equals):
+                a = tool(*[x % ref if x == '%s' or x.endswith('=%s') else x for x in two_words])
+                b = tool(*[x % other if '%s' in x else x for x in equals])
+                self.assertEqual(a.returncode, 0, a.stderr)
+                self.assertEqual((b.returncode, b.stdout, b.stderr), (0, a.stdout, a.stderr))
+                self.assertEqual(sorted(os.listdir(ref)), sorted(os.listdir(other)))
+        self.assertEqual(read(ref + 'COOK0003.VLD'), read(other + 'COOK0003.VLD'))
+        # A flag takes no value: --text=1 is no option of the tool.
+        r = tool('generate', '--db=trivia', '--files=1', '--text=1')
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b'unknown option: --text=1', r.stderr)
+
     def test_byte_order_mark_and_shift_jis_sources(self):
         text = ''.join(cooking('料理%d' % i) for i in range(8))
         out = self.out()

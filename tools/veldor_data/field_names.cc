@@ -34,20 +34,30 @@ int find_form_line(uint8_t database_id, std::string_view name) {
   return 0;
 }
 
+const char kSearchUsage[] =
+    "  veldor-data search --db NAME [--FIELD TEXT]... [--keyword WORDS [--exact]]\n"
+    "                     [--format text|tsv|json] [--limit N] DIR\n"
+    "      Finds what the program's field search (one criterion per form line) and its\n"
+    "      keyword search over whole records (loose, or --exact) find, in the same\n"
+    "      order, reading current index files where the program would. Both given:\n"
+    "      the records both find. Prints one line per hit (text), or a header line\n"
+    "      and serial, fields and memo (tsv), or JSON Lines with the body too (json);\n"
+    "      --limit N stops after N hits. Exit status 0 when something was found, 1\n"
+    "      when nothing was, 2 on an error. Nothing is written into DIR.\n";
+
+const char kExportUsage[] =
+    "  veldor-data export --db NAME [--format jsonl|csv] DIR\n"
+    "      Writes every record with its serial, fields, memo, free lines and body as\n"
+    "      JSON Lines (default) or CSV (RFC 4180), UTF-8.\n";
+
 void print_search_usage(std::FILE* out) {
+  std::fputs(kSearchUsage, out);
+  std::fputs(kExportUsage, out);
+  print_search_fields(out);
+}
+
+void print_search_fields(std::FILE* out) {
   std::fputs(
-      "  veldor-data search --db NAME [--FIELD TEXT]... [--keyword WORDS [--exact]]\n"
-      "                     [--format text|tsv|json] [--limit N] DIR\n"
-      "      Finds what the program's field search (one criterion per form line) and its\n"
-      "      keyword search over whole records (loose, or --exact) find, in the same\n"
-      "      order, reading current index files where the program would. Both given:\n"
-      "      the records both find. Prints one line per hit (text), or a header line\n"
-      "      and serial, fields and memo (tsv), or JSON Lines with the body too (json);\n"
-      "      --limit N stops after N hits. Exit status 0 when something was found, 1\n"
-      "      when nothing was, 2 on an error. Nothing is written into DIR.\n"
-      "  veldor-data export --db NAME [--format jsonl|csv] DIR\n"
-      "      Writes every record with its serial, fields, memo, free lines and body as\n"
-      "      JSON Lines (default) or CSV (RFC 4180), UTF-8.\n"
       "search fields, in form line order (--N for form line N works too; * a list of\n"
       "codes: up to five numbers or names joined by \",\"):\n",
       out);

@@ -2,34 +2,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "veldor_data/arguments.h"
 #include "veldor_data/search.h"
 #include "veldor_data/tool.h"
 
+namespace veldor::data_tool {
 namespace {
 
-const char kHelp[] =
-    "usage:\n"
-    "  veldor-data pack --db NAME [--first N] [--drop-memos] SOURCE.txt -o DIR\n"
-    "      Packs UTF-8 records into DIR/<PREFIX>nnnn.VLD, 100 records a file, numbered\n"
-    "      from N (default 0). A record is its field lines, three free lines (movies,\n"
-    "      music, books, places), body lines and a line beginning with \"--\". Nothing is\n"
-    "      written when any record is refused. Memos of the data files replaced go with\n"
-    "      their records when these are found again unchanged; when some cannot, nothing\n"
-    "      is written, unless --drop-memos drops those. Index files that no longer match\n"
-    "      the data files are removed.\n"
-    "  veldor-data unpack --db NAME DIR\n"
-    "      Prints every record of the database's data files in DIR as UTF-8.\n"
-    "  veldor-data check DIR\n"
-    "      Reports every fault of every data, memo and index file in DIR; exit status 1\n"
-    "      when any.\n"
-    "  veldor-data codes [--db NAME]\n"
-    "      Prints the code lists (genres, categories, prefectures): each code's number\n"
-    "      and the name that genre, category and prefecture lines hold.\n"
-    "  veldor-data generate --db all|NAME --files N [--seed S] [--text] -o DIR\n"
-    "      Writes N synthetic data files per database (with --text: the UTF-8 source\n"
-    "      to standard output instead).\n";
+// The commands: their usage, in the order the help shows them, and what runs them. pack,
+// unpack, check, codes and generate take their options anywhere on the command line;
+// search and export read their own arguments, those after the command word.
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(Files& files, const Options& o);
+  int (*run_own)(Files& files, int argc, char** argv);
+};
+
+int run_codes(Files&, const Options& o) { return codes(o); }
+
+const Command kCommands[] = {
+    {"pack",
+     "  veldor-data pack --db NAME [--first N] [--drop-memos] SOURCE.txt -o DIR\n"
+     "      Packs UTF-8 records into DIR/<PREFIX>nnnn.VLD, 100 records a file, numbered\n"
+     "      from N (default 0). A record is its field lines, three free lines (movies,\n"
+     "      music, books, places), body lines and a line beginning with \"--\". Nothing is\n"
+     "      written when any record is refused. Memos of the data files replaced go with\n"
+     "      their records when these are found again unchanged; when some cannot, nothing\n"
+     "      is written, unless --drop-memos drops those. Index files that no longer match\n"
+     "      the data files are removed.\n",
+     pack, nullptr},
+    {"unpack",
+     "  veldor-data unpack --db NAME DIR\n"
+     "      Prints every record of the database's data files in DIR as UTF-8.\n",
+     unpack, nullptr},
+    {"check",
+     "  veldor-data check DIR\n"
+     "      Reports every fault of every data, memo and index file in DIR; exit status 1\n"
+     "      when any.\n",
+     check, nullptr},
+    {"codes",
+     "  veldor-data codes [--db NAME]\n"
+     "      Prints the code lists (genres, categories, prefectures): each code's number\n"
+     "      and the name that genre, category and prefecture lines hold.\n",
+     run_codes, nullptr},
+    {"generate",
+     "  veldor-data generate --db all|NAME --files N [--seed S] [--text] -o DIR\n"
+     "      Writes N synthetic data files per database (with --text: the UTF-8 source\n"
+     "      to standard output instead).\n",
+     generate, nullptr},
+    {"search", kSearchUsage, nullptr, search_command},
+    {"export", kExportUsage, nullptr, export_command},
+};
 
 // After the search and export usage, which lists every field name.
 const char kHelpEnd[] =
@@ -49,73 +78,96 @@ bool parse_number(const char* text, long low, long high, long* out) {
 int usage_error(const char* message, const char* arg) {
   std::fprintf(stderr, "veldor-data: %s%s%s\n(veldor-data --help shows the usage)\n", message,
                arg ? ": " : "", arg ? arg : "");
-  return veldor::data_tool::kCannotRun;
+  return kCannotRun;
+}
+
+void print_help() {
+  std::fputs("usage:\n", stdout);
+  for (const Command& c : kCommands) std::fputs(c.usage, stdout);
+  print_search_fields(stdout);
+  std::fputs(kHelpEnd, stdout);
+}
+
+// The options pack, unpack, check, codes and generate take: those that take a value.
+bool option_takes_value(std::string_view name) {
+  return name == "--db" || name == "--first" || name == "--files" || name == "--seed" ||
+         name == "-o";
+}
+
+// The value of a numeric option, from low to high; false when it is none.
+bool number_option(const Argument& a, long low, long high, long* out) {
+  return a.has_value && parse_number(a.value.c_str(), low, high, out);
+}
+
+// Reads the command line of pack, unpack, check, codes and generate into `o`, options
+// anywhere, the first word the command. Returns -1, or the exit status of --help or of an
+// error.
+int read_options(const std::vector<std::string>& args, Options& o) {
+  for (const Argument& a : read_arguments(args, option_takes_value)) {
+    const char* value = a.has_value ? a.value.c_str() : nullptr;
+    long n = 0;
+    if (a.kind == Argument::Kind::kWord) {
+      if (o.command.empty()) {
+        o.command = a.text;
+      } else {
+        o.inputs.push_back(a.text);
+      }
+    } else if (a.kind == Argument::Kind::kEndOfOptions) {
+      return usage_error("unknown option", a.text.c_str());
+    } else if ((a.name == "--help" || a.name == "-h") && !a.inline_value) {
+      print_help();
+      return 0;
+    } else if (a.name == "--db") {
+      if (!value) return usage_error("--db needs a database name", nullptr);
+      o.db = value;
+    } else if (a.name == "--first") {
+      if (!number_option(a, 0, 99, &n)) return usage_error("--first needs 0 to 99", value);
+      o.first = static_cast<int>(n);
+    } else if (a.name == "--files") {
+      if (!number_option(a, 1, 100, &n)) return usage_error("--files needs 1 to 100", value);
+      o.files = static_cast<int>(n);
+    } else if (a.name == "--seed") {
+      if (!number_option(a, 0, 2147483647L, &n)) return usage_error("bad --seed", value);
+      o.seed = static_cast<uint64_t>(n);
+    } else if (a.name == "--text" && !a.inline_value) {
+      o.text = true;
+    } else if (a.name == "--drop-memos" && !a.inline_value) {
+      o.drop_memos = true;
+    } else if (a.name == "-o") {
+      if (!value) return usage_error("-o needs a directory", nullptr);
+      o.output = value;
+    } else {
+      return usage_error("unknown option", a.text.c_str());
+    }
+  }
+  return -1;
+}
+
+const Command* find_command(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
 }
 
 }  // namespace
+}  // namespace veldor::data_tool
 
 int main(int argc, char** argv) {
-  using veldor::data_tool::Options;
-  veldor::data_tool::set_up_process();
-  if (argc > 1 && std::strcmp(argv[1], "search") == 0) {
-    return veldor::data_tool::search_command(*veldor::make_tool_files(), argc - 2, argv + 2);
-  }
-  if (argc > 1 && std::strcmp(argv[1], "export") == 0) {
-    return veldor::data_tool::export_command(*veldor::make_tool_files(), argc - 2, argv + 2);
+  using namespace veldor::data_tool;
+  set_up_process();
+  std::unique_ptr<veldor::Files> files = veldor::make_tool_files();
+  // search and export: the command word first, then their own arguments.
+  if (argc > 1) {
+    const Command* own = find_command(argv[1]);
+    if (own != nullptr && own->run_own != nullptr) return own->run_own(*files, argc - 2, argv + 2);
   }
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)name;
-      return argv[++i];
-    };
-    long n = 0;
-    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-      std::fputs(kHelp, stdout);
-      veldor::data_tool::print_search_usage(stdout);
-      std::fputs(kHelpEnd, stdout);
-      return 0;
-    } else if (std::strcmp(a, "--db") == 0) {
-      const char* v = value(a);
-      if (!v) return usage_error("--db needs a database name", nullptr);
-      o.db = v;
-    } else if (std::strcmp(a, "--first") == 0) {
-      const char* v = value(a);
-      if (!v || !parse_number(v, 0, 99, &n)) return usage_error("--first needs 0 to 99", v);
-      o.first = static_cast<int>(n);
-    } else if (std::strcmp(a, "--files") == 0) {
-      const char* v = value(a);
-      if (!v || !parse_number(v, 1, 100, &n)) return usage_error("--files needs 1 to 100", v);
-      o.files = static_cast<int>(n);
-    } else if (std::strcmp(a, "--seed") == 0) {
-      const char* v = value(a);
-      if (!v || !parse_number(v, 0, 2147483647L, &n)) return usage_error("bad --seed", v);
-      o.seed = static_cast<uint64_t>(n);
-    } else if (std::strcmp(a, "--text") == 0) {
-      o.text = true;
-    } else if (std::strcmp(a, "--drop-memos") == 0) {
-      o.drop_memos = true;
-    } else if (std::strcmp(a, "-o") == 0) {
-      const char* v = value(a);
-      if (!v) return usage_error("-o needs a directory", nullptr);
-      o.output = v;
-    } else if (a[0] == '-' && a[1] != 0) {
-      return usage_error("unknown option", a);
-    } else if (o.command.empty()) {
-      o.command = a;
-    } else {
-      o.inputs.push_back(a);
-    }
+  if (const int status = read_options(std::vector<std::string>(argv + 1, argv + argc), o);
+      status >= 0) {
+    return status;
   }
-
-  std::unique_ptr<veldor::Files> files = veldor::make_tool_files();
-  if (o.command == "pack") return veldor::data_tool::pack(*files, o);
-  if (o.command == "unpack") return veldor::data_tool::unpack(*files, o);
-  if (o.command == "check") return veldor::data_tool::check(*files, o);
-  if (o.command == "generate") return veldor::data_tool::generate(*files, o);
-  if (o.command == "codes") return veldor::data_tool::codes(o);
+  const Command* command = find_command(o.command);
+  if (command != nullptr && command->run != nullptr) return command->run(*files, o);
   if (o.command.empty()) return usage_error("no command given", nullptr);
   return usage_error("unknown command", o.command.c_str());
 }

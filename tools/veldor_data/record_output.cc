@@ -1,10 +1,9 @@
 // Whole records read through the record buffer, and written out as text, TSV, JSON Lines
 // or CSV.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/process.h"
 #include "store/data_file.h"
 #include "store/memo.h"
 #include "store/record_format.h"
@@ -24,13 +23,12 @@ RecordReader::RecordReader(Files& files, const std::string& dir, uint8_t databas
       memo_(memo),
       files_(kLastFileNumber + 1) {
   // Room for the standard streams, the memo file and whatever else the process holds.
-  constexpr rlim_t kSpare = 16;
-  rlimit limit{};
-  rlim_t room = kLastFileNumber + 1;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    room = limit.rlim_cur > kSpare ? std::min(room, limit.rlim_cur - kSpare) : 1;
+  constexpr unsigned long kSpare = 16;
+  unsigned long room = kLastFileNumber + 1;
+  if (const unsigned long limit = process::open_file_limit(); limit != 0) {
+    room = limit > kSpare ? std::min(room, limit - kSpare) : 1;
   }
-  open_limit_ = std::max<rlim_t>(room, 1);
+  open_limit_ = std::max<unsigned long>(room, 1);
 }
 
 RecordReader::~RecordReader() {

@@ -1,8 +1,5 @@
 // search and export: their command lines, the criteria they give, and the runs of the
 // program's own searches on a session without a terminal.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
@@ -15,10 +12,12 @@
 #include "engine/list_line.h"
 #include "engine/searches.h"
 #include "platform/encoding.h"
+#include "platform/process.h"
 #include "store/catalogue.h"
 #include "store/memo.h"
 #include "store/record_format.h"
 #include "text/text.h"
+#include "veldor_data/arguments.h"
 #include "veldor_data/search.h"
 #include "veldor_data/tool.h"
 #include "veldor_data/transaction.h"
@@ -62,62 +61,56 @@ bool takes_value(std::string_view name) {
   return name == "db" || name == "format" || name == "limit" || name == "keyword";
 }
 
-// Reads the arguments after the command word. Returns 0, or the exit status of an error.
+// How search and export read an option alone: every long option but --exact and --help
+// takes a value (the criteria among them).
+bool option_takes_value(std::string_view name) {
+  return name.size() > 2 && name.substr(0, 2) == "--" && name != "--exact" && name != "--help";
+}
+
+// Gives the arguments after the command word their meaning. Returns 0, or the exit status
+// of an error.
 int parse_arguments(const char* command, bool search, const std::vector<std::string>& args,
                     CommandLine& c) {
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options || a.size() < 2 || a[0] != '-') {
-      c.dirs.push_back(a);
+  for (const Argument& a : read_arguments(args, option_takes_value)) {
+    if (a.kind == Argument::Kind::kWord) {
+      c.dirs.push_back(a.text);
       continue;
     }
-    if (a == "--") {
-      options = false;
-      continue;
-    }
-    if (a == "-h" || a == "--help") {
+    if (a.kind == Argument::Kind::kEndOfOptions) continue;
+    if (a.text == "-h" || a.text == "--help") {
       c.help = true;
       continue;
     }
-    if (a[1] != '-') return error(command, "unknown option " + a);
-    const size_t equals = a.find('=');
-    const std::string name = a.substr(2, equals == std::string::npos ? equals : equals - 2);
+    if (a.text[1] != '-') return error(command, "unknown option " + a.text);
+    const std::string name = a.name.substr(2);
     if (name == "exact" && search) {
-      if (equals != std::string::npos) return error(command, "--exact takes no value");
+      if (a.inline_value) return error(command, "--exact takes no value");
       c.exact = true;
       continue;
     }
-    if (!takes_value(name) && !search) return error(command, "unknown option " + a);
-    if (name.empty()) return error(command, "unknown option " + a);
-    std::string value;
-    if (equals != std::string::npos) {
-      value = a.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return error(command, "--" + name + " needs a value");
-    }
+    if (!takes_value(name) && !search) return error(command, "unknown option " + a.text);
+    if (name.empty()) return error(command, "unknown option " + a.text);
+    if (a.missing_value) return error(command, "--" + name + " needs a value");
     if (name == "db") {
-      c.db = value;
+      c.db = a.value;
     } else if (name == "format") {
-      c.format = value;
+      c.format = a.value;
     } else if (name == "limit" && search) {
-      c.limit = value;
+      c.limit = a.value;
     } else if (name == "keyword" && search) {
       c.keyword_given = true;
-      c.keyword = value;
+      c.keyword = a.value;
     } else if (!takes_value(name)) {
-      c.criteria.push_back({name, value});
+      c.criteria.push_back({name, a.value});
     } else {
-      return error(command, "unknown option " + a);
+      return error(command, "unknown option " + a.text);
     }
   }
   return 0;
 }
 
 // The database, the directory, the format and the limit. Returns 0 or an exit status.
-int check_common(const CommandLine& c, bool search, Run& run) {
+int check_common(Files& files, const CommandLine& c, bool search, Run& run) {
   run.database_id = database_by_name(c.db);
   if (c.db.empty()) {
     return error(run.command, "needs --db NAME (movies, music, books, places, cooking, trivia)");
@@ -127,11 +120,8 @@ int check_common(const CommandLine& c, bool search, Run& run) {
   }
   if (c.dirs.size() != 1) return error(run.command, "needs one data directory");
   run.dir = c.dirs[0];
-  struct stat st;
-  if (::stat(run.dir.c_str(), &st) != 0) {
-    return error(run.command, run.dir + ": " + std::strerror(errno));
-  }
-  if (!S_ISDIR(st.st_mode)) return error(run.command, run.dir + ": not a directory");
+  if (!files.identity_of(run.dir)) return error(run.command, run.dir + ": " + std::strerror(errno));
+  if (!files.is_directory(run.dir)) return error(run.command, run.dir + ": not a directory");
   if (run.dir.back() != '/') run.dir += '/';
 
   const std::string& f = c.format;
@@ -327,7 +317,7 @@ int search_command(Files& files, int argc, char** argv) {
     print_search_usage(stdout);
     return 0;
   }
-  if (int status = check_common(c, true, run)) return status;
+  if (int status = check_common(files, c, true, run)) return status;
   if (int status = check_readable_directory(files, run.dir, run.command)) return status;
   if (c.exact && !c.keyword_given) return error(run.command, "--exact needs --keyword");
 
@@ -379,7 +369,7 @@ int search_command(Files& files, int argc, char** argv) {
   }
   if (run.limit > 0 && hits.size() > static_cast<size_t>(run.limit)) hits.resize(run.limit);
 
-  RecordWriter writer(run.format, run.database_id, isatty(STDOUT_FILENO) == 1);
+  RecordWriter writer(run.format, run.database_id, process::output_is_terminal());
   writer.header();
   RecordReader reader(s.files, s.dir, s.database_id, s.data, s.memo);
   Record record;
@@ -416,7 +406,7 @@ int export_command(Files& files, int argc, char** argv) {
     print_search_usage(stdout);
     return 0;
   }
-  if (int status = check_common(c, false, run)) return status;
+  if (int status = check_common(files, c, false, run)) return status;
   if (int status = check_readable_directory(files, run.dir, run.command)) return status;
 
   Store s(files);

@@ -26,7 +26,12 @@ namespace veldor::data_tool {
 // The form line a criterion option names: an English name or a form line number; 0 when
 // the database has no such line.
 [[nodiscard]] int find_form_line(uint8_t database_id, std::string_view name);
-// The search part of the usage, with every database's form line names.
+// The usage of search and export, and the form line names of every database, which the
+// criteria options name.
+extern const char kSearchUsage[];
+extern const char kExportUsage[];
+void print_search_fields(std::FILE* out);
+// All three: what search --help and export --help print.
 void print_search_usage(std::FILE* out);
 
 // One record as it is written out, in Shift-JIS: its field lines (as many as the
