@@ -45,6 +45,20 @@ FORBIDDEN_HEADERS = {'iconv.h'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
+def includes(top):
+    """(path, line number, kind, header) of every #include of the sources under top."""
+    for root, _, files in os.walk(top):
+        for name in sorted(files):
+            if not name.endswith(('.h', '.cc')):
+                continue
+            file = os.path.join(root, name)
+            with open(file, encoding='utf-8') as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if m:
+                        yield file, number, m.group(1), m.group(2)
+
+
 def main():
     src = sys.argv[1]
     rank = {name: i for i, name in enumerate(LAYERS)}
@@ -57,56 +71,35 @@ def main():
         if folder not in rank:
             errors.append(f'{folder}/: a folder of no layer (add it to LAYERS)')
             continue
-        for root, _, files in os.walk(path):
-            for name in sorted(files):
-                if not name.endswith(('.h', '.cc')):
-                    continue
-                file = os.path.join(root, name)
-                shown = os.path.relpath(file, src)
-                with open(file, encoding='utf-8') as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        kind, header = m.groups()
-                        if kind == '<':
-                            if header in FORBIDDEN_HEADERS:
-                                errors.append(f'{shown}:{number}: <{header}> in src/ (the '
-                                              'CP932 conversion uses built-in tables)')
-                            elif header in SYSTEM_HEADERS and folder != 'platform':
-                                errors.append(f'{shown}:{number}: <{header}> outside platform/')
-                            continue
-                        target = header.split('/')[0] if '/' in header else folder
-                        if target not in rank:
-                            continue  # a generated or local header
-                        if target != folder:
-                            edges.setdefault((folder, target), []).append(shown)
-                        if rank[target] > rank[folder]:
-                            errors.append(f'{shown}:{number}: "{header}" is above {folder}/')
+        for file, number, kind, header in includes(path):
+            shown = os.path.relpath(file, src)
+            if kind == '<':
+                if header in FORBIDDEN_HEADERS:
+                    errors.append(f'{shown}:{number}: <{header}> in src/ (the '
+                                  'CP932 conversion uses built-in tables)')
+                elif header in SYSTEM_HEADERS and folder != 'platform':
+                    errors.append(f'{shown}:{number}: <{header}> outside platform/')
+                continue
+            target = header.split('/')[0] if '/' in header else folder
+            if target not in rank:
+                continue  # a generated or local header
+            if target != folder:
+                edges.setdefault((folder, target), []).append(shown)
+            if rank[target] > rank[folder]:
+                errors.append(f'{shown}:{number}: "{header}" is above {folder}/')
     # The tools beside src/ (the data tool, the build's generator) stand on the library below
     # the screens: they may include its headers up to engine/, never the session or the
     # screens, and no system header the platform layer keeps to itself.
     tools = os.path.join(src, '..', 'tools')
-    for root, _, files in os.walk(tools):
-        for name in sorted(files):
-            if not name.endswith(('.h', '.cc')):
-                continue
-            file = os.path.join(root, name)
-            shown = 'tools/' + os.path.relpath(file, tools)
-            with open(file, encoding='utf-8') as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    kind, header = m.groups()
-                    if kind == '<':
-                        if header in FORBIDDEN_HEADERS or header in SYSTEM_HEADERS or \
-                                header == 'filesystem':
-                            errors.append(f'{shown}:{number}: <{header}> outside platform/')
-                        continue
-                    target = header.split('/')[0] if '/' in header else None
-                    if target in rank and rank[target] > rank[TOOLS_REACH]:
-                        errors.append(f'{shown}:{number}: "{header}" is above {TOOLS_REACH}/')
+    for file, number, kind, header in includes(tools):
+        shown = 'tools/' + os.path.relpath(file, tools)
+        if kind == '<':
+            if header in FORBIDDEN_HEADERS or header in SYSTEM_HEADERS or header == 'filesystem':
+                errors.append(f'{shown}:{number}: <{header}> outside platform/')
+            continue
+        target = header.split('/')[0] if '/' in header else None
+        if target in rank and rank[target] > rank[TOOLS_REACH]:
+            errors.append(f'{shown}:{number}: "{header}" is above {TOOLS_REACH}/')
     cmake_file = os.path.join(src, '..', 'CMakeLists.txt')
     with open(cmake_file, encoding='utf-8') as f:
         listed = set(re.findall(r'\bsrc/[\w/]+\.cc\b', f.read()))

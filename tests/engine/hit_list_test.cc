@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/hit_rows.h"
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -9,20 +11,8 @@
 namespace veldor {
 namespace {
 
-struct Hit {
-  uint8_t file;
-  uint8_t slot;
-  uint16_t key;
-  bool operator==(const Hit&) const = default;
-};
-
-std::vector<Hit> hits_of(const HitList& list) {
-  std::vector<Hit> out;
-  for (uint32_t i = 0; i < list.hit_count; ++i) {
-    out.push_back({list.file_numbers[i], list.record_indices[i], list.keys[i]});
-  }
-  return out;
-}
+using testing::Hit;
+using testing::hits_of;
 
 TEST(HitList, SortedInsertionKeepsEqualKeysInFoundOrder) {
   struct Case {

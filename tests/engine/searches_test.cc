@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "store/index_names.h"
+#include "engine/hit_rows.h"
 #include "support/data_builder.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
@@ -17,15 +18,11 @@
 namespace veldor {
 namespace {
 
+using testing::Hit;
+using testing::hits_of;
+
 using testing::sj;
 using testing::TempDir;
-
-struct Hit {
-  uint8_t file;
-  uint8_t slot;
-  uint16_t key;
-  bool operator==(const Hit&) const = default;
-};
 
 // A sink that keeps everything it is handed, in order: the hits as found, the progress
 // lines, and where finish came.
@@ -42,14 +39,6 @@ class RecordingSink final : public SearchSink {
   std::vector<std::string> lines;
   int finished_after = -1;  // the progress lines before finish; -1: never finished
 };
-
-std::vector<Hit> hits_of(const HitList& list) {
-  std::vector<Hit> out;
-  for (uint32_t i = 0; i < list.hit_count; ++i) {
-    out.push_back({list.file_numbers[i], list.record_indices[i], list.keys[i]});
-  }
-  return out;
-}
 
 TEST(HitListSink, KeepsTheListOrderOfTheDatabase) {
   struct Case {
