@@ -86,10 +86,7 @@ void RecordWalker::start(Handle h, off_t size) {
   in_memory_ = false;
   bytes_ = {};
   window_.file_size = size;
-  const bool at_end = read_window(0);
-  parse_header(data_.buffer.get(), data_.held, offsets_);
-  find_next_starts(offsets_, window_.next_start);
-  set_window(0, last_in_window(0, 0, at_end), 0);
+  read_header();
 }
 
 void RecordWalker::start(std::string_view bytes) {
@@ -97,6 +94,10 @@ void RecordWalker::start(std::string_view bytes) {
   in_memory_ = true;
   bytes_ = bytes;
   window_.file_size = static_cast<off_t>(bytes.size());
+  read_header();
+}
+
+void RecordWalker::read_header() {
   const bool at_end = read_window(0);
   parse_header(data_.buffer.get(), data_.held, offsets_);
   find_next_starts(offsets_, window_.next_start);

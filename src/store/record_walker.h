@@ -105,6 +105,8 @@ class RecordWalker {
   }
   // record's way for the few records that need more than the current window.
   [[nodiscard]] RecordSpan record_read(int slot);
+  // The first window, the header's offsets and the record starts of the file begun.
+  void read_header();
   bool read_window(int32_t offset);
   void set_window(int first, int last, int32_t base);
   int last_in_window(int first, int32_t base, bool at_end) const;
