@@ -93,12 +93,10 @@ class Bench:
         self.groups = []
         self.micro = {}           # text_bench throughput by loop set
         self.literal = {}         # hit counts by the literal algorithm, by keyword tag
-        # The loop sets every case of ours is measured with: as the program chooses them,
-        # and, where that is the AVX-512 set, with the wider loops switched off.
+        # The loop set every case of ours is measured with: the one the program chooses
+        # (the table names it).
         self.chosen = self.loop_set({})
         self.kinds = [self.chosen]
-        if self.chosen == 'avx512' and self.loop_set({'VELDOR_LOOPS': 'avx2'}) == 'avx2':
-            self.kinds.append('avx2')
 
     def loop_set(self, env):
         """The loop set the program chooses under env (bench-helper asks the dispatcher)."""
@@ -496,8 +494,7 @@ class Bench:
         if not shutil.which('valgrind'):
             self.notes.append('valgrind is not installed: no instruction counts')
             return
-        # valgrind has no AVX-512: what it runs is the AVX2 set at most, so the cases are
-        # counted on the chosen set alone.
+        # The cases are counted on the chosen set.
         for g in self.groups:
             # the scaling cases, and the command-line searches beside the program's
             if not g.name.startswith(('7.', '8')):
@@ -701,13 +698,7 @@ class Bench:
                  'commands alternating by round).' % (now, cores, cpu_model(), source_state(),
                                                       'BENCH_QUICK smoke run' if self.quick else 'full run',
                                                       rounds * runs, rounds, runs), '']
-        if len(self.kinds) > 1:
-            lines += ['Loops: as the program chooses them here (%s), and every case of ours again with '
-                      'the wider loops switched off (VELDOR_LOOPS=%s, rows marked [%s]), as on a '
-                      'machine without them.' % (self.chosen, self.kinds[1], self.kinds[1]), '']
-        else:
-            lines += ['Loops: as the program chooses them here (%s); this processor has no wider '
-                      'ones to switch off.' % self.chosen, '']
+        lines += ['Loops: as the program chooses them here (%s).' % self.chosen, '']
         lines += ['| case | command | loops | median ms | IQR ms | ours ÷ this | peak RSS MB | matches |',
                   '|---|---|---|---:|---:|---:|---:|---:|']
         for g in self.groups:

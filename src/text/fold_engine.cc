@@ -27,18 +27,11 @@ uint32_t FoldEngine::entry_for(const Row* candidates, std::size_t count, unsigne
   return first | static_cast<uint32_t>(count) << 16 | static_cast<uint32_t>(length) << 24;
 }
 
-// The loop set is asked for only when the engine may use it.
-FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop)
-    : FoldEngine(table, loop, loop == FoldLoop::kScalar ? LoopSet::kPortable : chosen_loop_set()) {}
-
-FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
+FoldEngine::FoldEngine(const FoldTable& table)
     : singles_(own_singles_),
       lead_(own_lead_),
       rows_(nullptr),
       row_count_(0),
-      // The block loop costs some loading of tables first, so the first bytes of a text
-      // go through the scalar loop (but for the tests' choice of the block loop at once).
-      block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192),
       own_pairs_(new uint32_t[256 * 256]) {
   pairs_ = own_pairs_.get();
   for (unsigned c = 0; c < 256; ++c) own_lead_[c] = fold_lead_byte(c);
@@ -89,28 +82,14 @@ FoldEngine::FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set)
   }
   rows_ = own_rows_.data();
   row_count_ = own_rows_.size();
-  if (loop != FoldLoop::kScalar && loop_set_available(set) &&
-      search_loops_for(set).fold_blocks != nullptr) {
-    own_vector_ = std::make_unique<FoldVectorTables>();
-    build_fold_vector_tables(lookups(), *own_vector_);
-    vector_ = own_vector_.get();
-    blocks_ = search_loops_for(set).fold_blocks;
-  }
 }
 
-FoldEngine::FoldEngine(const FoldEngineData& data, FoldLoop loop)
+FoldEngine::FoldEngine(const FoldEngineData& data)
     : singles_(data.singles),
       lead_(data.lead),
       pairs_(data.pairs),
       rows_(data.rows),
-      row_count_(data.row_count),
-      block_minimum_(loop == FoldLoop::kBlocks ? 0 : 192) {
-  if (loop == FoldLoop::kScalar || data.vector == nullptr) return;
-  const LoopSet set = chosen_loop_set();
-  if (search_loops_for(set).fold_blocks == nullptr) return;
-  vector_ = data.vector;
-  blocks_ = search_loops_for(set).fold_blocks;
-}
+      row_count_(data.row_count) {}
 
 // Out of the loop's line: the loop keeps its registers for the common characters.
 FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char* s,
@@ -121,26 +100,6 @@ FoldEngine::Positions FoldEngine::slow_step(uint32_t entry, const unsigned char*
 char* FoldEngine::apply(char* dest, const char* src) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   auto* d = reinterpret_cast<unsigned char*>(dest);
-  if (blocks_ != nullptr) {
-    // The first bytes go through the scalar loop, which ends most texts (fields, typed
-    // keys) before the block loop's tables would be loaded.
-    if (block_minimum_ > 0) {
-      const Positions head = apply_scalar<true>(s, d, block_minimum_);
-      if (*head.s == 0) return reinterpret_cast<char*>(head.d);
-      s = head.s;
-      d = head.d;
-    }
-    const FoldPositions next = blocks_(*vector_, lookups(), s, d);
-    s = next.s;
-    d = next.d;
-  }
-  return reinterpret_cast<char*>(apply_scalar<false>(s, d, 0).d);
-}
-
-template <bool kBounded>
-FoldEngine::Positions FoldEngine::apply_scalar(const unsigned char* s, unsigned char* d,
-                                               std::size_t budget) const {
-  const unsigned char* const start = s;
   const uint32_t* const singles = singles_;
   const uint32_t* const pairs = pairs_;
   const bool* const lead = lead_;
@@ -150,10 +109,6 @@ FoldEngine::Positions FoldEngine::apply_scalar(const unsigned char* s, unsigned 
   // test and d advances by their number: d never passes s, and a byte is stored only
   // where the source has been read already, so dest may be src.
   for (;;) {
-    if constexpr (kBounded) {
-      // At a character start; the terminator is left to the loop, which writes it.
-      if (static_cast<std::size_t>(s - start) >= budget && s[0] != 0) return {s, d};
-    }
     const unsigned c = s[0];
     if (lead[c]) {
       const uint32_t e = pairs[c << 8 | s[1]];  // s[1] is at most the terminator
@@ -187,7 +142,7 @@ FoldEngine::Positions FoldEngine::apply_scalar(const unsigned char* s, unsigned 
       if (e & kSlowBits) [[unlikely]] {
         if (c == 0) {
           *d = 0;
-          return {s, d};
+          return reinterpret_cast<char*>(d);
         }
         const Positions next = slow_step(e, s, d);
         s = next.s;

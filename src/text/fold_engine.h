@@ -7,18 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "text/fold_step.h"
 #include "text/fold_tables.h"
-#include "text/fold_vector.h"
-#include "text/loops.h"
 
 namespace veldor {
-
-// Which loops an engine runs.
-enum class FoldLoop {
-  kBest,    // the block loop of its loop set for long texts, where the set has one
-  kScalar,  // the scalar loop only
-  kBlocks,  // the block loop from the start, wherever 64 bytes lie ahead (for the tests)
-};
 
 // The direct lookups of an engine as they are built from a table, held elsewhere: the
 // program's two engines are made of such lookups generated when the program is built
@@ -29,32 +21,27 @@ struct FoldEngineData {
   const uint32_t* pairs;     // 256 * 256 entries; only the rows of lead bytes are read
   const FoldRow* rows;
   std::size_t row_count;
-  const FoldVectorTables* vector;  // the block loop's tables (null: the scalar loop only)
 };
 
 class FoldEngine {
  public:
-  // The block loop is the one of the chosen loop set, or of `set` (none in some sets).
-  explicit FoldEngine(const FoldTable& table, FoldLoop loop = FoldLoop::kBest);
-  FoldEngine(const FoldTable& table, FoldLoop loop, LoopSet set);
-  // Over lookups built before, which must outlive the engine; the block loop as above,
-  // where `data` has its tables.
-  explicit FoldEngine(const FoldEngineData& data, FoldLoop loop = FoldLoop::kBest);
+  explicit FoldEngine(const FoldTable& table);
+  // Over lookups built before, which must outlive the engine.
+  explicit FoldEngine(const FoldEngineData& data);
   // The lookups may point into the engine itself: it stays where it was made.
   FoldEngine(const FoldEngine&) = delete;
   FoldEngine& operator=(const FoldEngine&) = delete;
 
-  // The engine's lookups (its block tables, where it has them), as FoldEngineData holds
-  // them: what the generator writes out and the tests compare.
+  // The engine's lookups as FoldEngineData holds them: what the generator writes out and
+  // the tests compare.
   [[nodiscard]] FoldEngineData data() const {
-    return {singles_, lead_, pairs_, rows_, row_count_, vector_};
+    return {singles_, lead_, pairs_, rows_, row_count_};
   }
 
   // REQUIRES: dest holds strlen(src) + 1 bytes; dest may equal src. Allocates nothing.
   // Returns where it put the terminator.
   char* apply(char* dest, const char* src) const;
 
-  [[nodiscard]] bool vectorized() const { return blocks_ != nullptr; }
   // The engine's direct lookups, for folding a step at a time (fold_step.h).
   [[nodiscard]] FoldLookups lookups() const { return {singles_, pairs_, rows_}; }
 
@@ -67,10 +54,6 @@ class FoldEngine {
                      int length);
   // Taken and given by value, so that the loop keeps both positions in registers.
   Positions slow_step(uint32_t entry, const unsigned char* s, unsigned char* d) const;
-  // To the terminator, which it writes (then s is left at it); bounded, it stops instead
-  // at the first character start `budget` bytes or more in.
-  template <bool kBounded>
-  Positions apply_scalar(const unsigned char* s, unsigned char* d, std::size_t budget) const;
 
   // The lookups the loops read: the engine's own tables below, or FoldEngineData's.
   const uint32_t* singles_;            // one-byte characters, by byte
@@ -80,16 +63,12 @@ class FoldEngine {
   const uint32_t* pairs_;
   const Row* rows_;                    // candidates of the slow path, in stored order
   std::size_t row_count_;
-  const FoldVectorTables* vector_ = nullptr;  // the block loop's tables, when it has one
-  decltype(SearchLoops::fold_blocks) blocks_ = nullptr;  // null: the scalar loop only
-  std::size_t block_minimum_;  // bytes the scalar loop takes before the block loop
 
   // The tables of an engine built from a table (unused over FoldEngineData).
   uint32_t own_singles_[256];
   bool own_lead_[256];
   std::unique_ptr<uint32_t[]> own_pairs_;
   std::vector<Row> own_rows_;
-  std::unique_ptr<FoldVectorTables> own_vector_;
 };
 
 // The engines of the two tables, over the lookups generated at build time

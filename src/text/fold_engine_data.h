@@ -8,9 +8,8 @@
 
 namespace veldor {
 
-// The match table's engine, with the block loop's tables.
+// The match table's engine and the display table's.
 extern const FoldEngineData kMatchFoldEngineData;
-// The display table's engine, which folds short texts with the scalar loop only.
 extern const FoldEngineData kDisplayFoldEngineData;
 
 }  // namespace veldor

@@ -5,12 +5,9 @@
 
 namespace veldor {
 
-// Never destroyed, so that code running during exit can still fold. The display table
-// narrows typed answers and result-list columns, shorter than the block loop's texts, so
-// its engine does without the block loop.
+// Never destroyed, so that code running during exit can still fold.
 const FoldEngine& display_fold_engine() {
-  static const FoldEngine* const engine =
-      new FoldEngine(kDisplayFoldEngineData, FoldLoop::kScalar);
+  static const FoldEngine* const engine = new FoldEngine(kDisplayFoldEngineData);
   return *engine;
 }
 

@@ -1,10 +1,9 @@
-// One character of the fold loop, over the engine's direct lookups. The scalar loop and
-// the block loop share it; the block loop inlines it, so that a character it leaves to
-// this step costs no call (a call would spill the tables it keeps in registers).
+// One character of the fold loop, over the engine's direct lookups: the spelling filter
+// folds the few characters around a place it found with it.
 //
-// The functions have internal linkage on purpose: the block loop's file is built for a
-// wider instruction set, and no copy of them compiled for it may be the one that the
-// scalar loop calls.
+// The functions have internal linkage on purpose: no copy of them compiled for a wider
+// instruction set (the loop files of x86/) may be the one that the rest of the program
+// calls.
 #pragma once
 
 #include <cstdint>

@@ -58,13 +58,19 @@ void add_probe_term(ProbeTerms& terms, uint8_t first, bool two, uint8_t second) 
 
 namespace {
 
-constexpr SearchLoops kPortable{LoopSet::kPortable,    find_pair_portable,
-                                find_stripped_portable, find_probe_portable,
-                                find_probe_portable,    strip_blocks_portable,
-                                nullptr,                record_line_start,
-                                nullptr,                nullptr};
+constexpr SearchLoops kPortable{
+    .set = LoopSet::kPortable,
+    .find_pair = find_pair_portable,
+    .find_stripped = find_stripped_portable,
+    .find_probe = find_probe_portable,
+    .find_probe_padded = find_probe_portable,
+    .strip_blocks = strip_blocks_portable,
+    .copy_short_line = nullptr,
+    .line_start = record_line_start,
+    .parse_slots = nullptr,
+};
 
-constexpr const char* kNames[kLoopSets] = {"portable", "sse2", "avx2", "avx512"};
+constexpr const char* kNames[kLoopSets] = {"portable", "sse2", "avx2"};
 
 // The widest set VELDOR_LOOPS allows: all of them when it is not set or names no set.
 LoopSet widest_allowed() {
@@ -73,7 +79,7 @@ LoopSet widest_allowed() {
     for (int i = 0; i < kLoopSets; ++i)
       if (std::strcmp(value, kNames[i]) == 0) return static_cast<LoopSet>(i);
   }
-  return LoopSet::kAvx512;
+  return LoopSet::kAvx2;
 }
 
 LoopSet choose() {

@@ -2,7 +2,7 @@
 // them. Each instruction set has its loops in files of its own (x86/ on x86-64); the
 // portable loops run everywhere. The choice is made once, at the first use: the widest
 // set this processor runs, or a narrower one named by the environment variable
-// VELDOR_LOOPS (portable, sse2, avx2, avx512), so that the loops of a machine without
+// VELDOR_LOOPS (portable, sse2, avx2), so that the loops of a machine without
 // the wider instruction sets can be measured and tested on one that has them. Every set
 // gives the same results; only the speed differs.
 #pragma once
@@ -10,20 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/fold_step.h"
-
 namespace veldor {
-
-struct FoldVectorTables;
 
 // Instruction sets, narrowest first.
 enum class LoopSet : uint8_t {
   kPortable,  // plain C++, any processor
   kSse2,      // x86-64: 16-byte scans
   kAvx2,      // x86-64 with AVX2: 32-byte scans
-  kAvx512,    // x86-64 with AVX-512 F, BW, VBMI, VBMI2 and BMI1/2: the 64-byte fold loop
 };
-inline constexpr int kLoopSets = 4;
+inline constexpr int kLoopSets = 3;
 
 // Up to kProbeTerms terms of one or two bytes, looked for together; those of one byte
 // come first (the block loops take them with one comparison), as add_probe_term keeps them.
@@ -39,7 +34,7 @@ struct ProbeTerms {
 void add_probe_term(ProbeTerms& terms, uint8_t first, bool two, uint8_t second);
 
 // Bytes behind a text's terminator that find_probe_padded may read: a block of the widest
-// set.
+// set, with room to spare.
 inline constexpr std::size_t kProbePadding = 64;
 
 // Bytes behind a record's text that copy_short_line may read, and bytes it may write at
@@ -96,12 +91,9 @@ struct SearchLoops {
   // header parse gives it). Null where the set has none: the slots are parsed one by one.
   // REQUIRES: p[0 .. 32] may be read.
   unsigned (*parse_slots)(const char* p, int32_t out[4]);
-  // The block loop of the fold engine (fold_vector.h), or null where the set has none.
-  FoldPositions (*fold_blocks)(const FoldVectorTables& tables, const FoldLookups& lookups,
-                               const unsigned char* s, unsigned char* d);
 };
 
-// "portable", "sse2", "avx2", "avx512".
+// "portable", "sse2", "avx2".
 [[nodiscard]] const char* loop_set_name(LoopSet set);
 // Whether this program was built with the set and this processor runs it.
 [[nodiscard]] bool loop_set_available(LoopSet set);

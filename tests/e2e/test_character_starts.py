@@ -32,7 +32,7 @@ CASES = [
     ('Aア', b'A\x83', False, False),            # a term that would end inside ア
 ]
 
-LOOP_SETS = ('portable', 'sse2', 'avx2', 'avx512')
+LOOP_SETS = ('portable', 'sse2', 'avx2')
 PAGES = '\r' * 3
 
 
@@ -106,7 +106,7 @@ class CharacterStartsTest(VeldorTest):
         searches = {term: b'1\r1\r1\r' + term + b'\rG\r' + sj(PAGES) for term in by_term()}
         for indexed in (False, True):
             if indexed:
-                self.program('1\r5\r1\rG\rM\rQ\rY\r', 'avx512')
+                self.program('1\r5\r1\rG\rM\rQ\rY\r', 'avx2')
                 self.assertTrue(self.data.exists('MOVIIDX1.VLD'))
             for term, want in by_term().items():
                 for loops in LOOP_SETS:

@@ -129,7 +129,7 @@ class KeywordSearchTest(VeldorTest):
                 with self.subTest(keyword=keyword, answer=answer):
                     keys = '1\r4\r' + keyword + '\r' + answer + '\r'
                     screens = set()
-                    for loops in ('portable', 'sse2', 'avx2', 'avx512'):
+                    for loops in ('portable', 'sse2', 'avx2'):
                         r = run(keys, self.data.path, env=dict(os.environ, VELDOR_LOOPS=loops))
                         self.assertEqual(r.status, 0)
                         screens.add((r.stdout, r.capture))

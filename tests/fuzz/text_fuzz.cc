@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(src.get(), whole.c_str(), length + 1);
   std::unique_ptr<char[]> dest(new char[length + 1]);
 
-  // Both fold tables: the fast loops (the block loop on long texts where the processor
-  // has it) must give what the literal scan of the stored rows gives.
+  // Both fold tables: the engine's loop must give what the literal scan of the stored rows
+  // gives.
   std::unique_ptr<char[]> want(new char[length + 1]);
   fold_reference(kMatchFoldTable, want.get(), src.get());
   fold_for_match(dest.get(), src.get());

@@ -94,8 +94,7 @@ class ParseHeaderLoops : public ::testing::TestWithParam<LoopSet> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sets, ParseHeaderLoops,
-                         ::testing::Values(LoopSet::kPortable, LoopSet::kSse2, LoopSet::kAvx2,
-                                           LoopSet::kAvx512),
+                         ::testing::Values(LoopSet::kPortable, LoopSet::kSse2, LoopSet::kAvx2),
                          [](const ::testing::TestParamInfo<LoopSet>& set) {
                            return std::string(loop_set_name(set.param));
                          });

@@ -12,7 +12,6 @@
 #include "text/fold_engine.h"
 #include "text/fold_engine_data.h"
 #include "text/fold_tables.h"
-#include "text/fold_vector.h"
 #include "support/sjis.h"
 
 namespace veldor {
@@ -169,18 +168,17 @@ std::vector<Engines> both_tables() {
 }
 
 // The program's engines are made of lookups written out at build time: they must be those
-// that building an engine from each table gives now, block tables included.
+// that building an engine from each table gives now.
 TEST(FoldEngine, BuiltInLookupsAreTheTablesOwn) {
   struct Case {
     const char* name;
     const FoldTable* table;
     const FoldEngineData* data;
-    bool blocks;
-  } const cases[] = {{"display", &kDisplayFoldTable, &kDisplayFoldEngineData, false},
-                     {"match", &kMatchFoldTable, &kMatchFoldEngineData, true}};
+  } const cases[] = {{"display", &kDisplayFoldTable, &kDisplayFoldEngineData},
+                     {"match", &kMatchFoldTable, &kMatchFoldEngineData}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FoldEngine built(*c.table, FoldLoop::kScalar);
+    const FoldEngine built(*c.table);
     const FoldEngineData want = built.data();
     const FoldEngineData& got = *c.data;
     for (unsigned b = 0; b < 256; ++b) {
@@ -198,24 +196,6 @@ TEST(FoldEngine, BuiltInLookupsAreTheTablesOwn) {
                   g.replacement_length == w.replacement_length)
           << "row " << i;
     }
-    ASSERT_EQ(got.vector != nullptr, c.blocks);
-    if (!c.blocks) continue;
-    FoldVectorTables t{};
-    build_fold_vector_tables(built.lookups(), t);
-    const FoldVectorTables& v = *got.vector;
-    EXPECT_EQ(0, std::memcmp(v.single_out, t.single_out, sizeof t.single_out));
-    EXPECT_EQ(0, std::memcmp(v.single_slow, t.single_slow, sizeof t.single_slow));
-    EXPECT_EQ(0, std::memcmp(v.first, t.first, sizeof t.first));
-    EXPECT_EQ(0, std::memcmp(v.second, t.second, sizeof t.second));
-    EXPECT_EQ(0, std::memcmp(v.window_base, t.window_base, sizeof t.window_base));
-    EXPECT_EQ(0, std::memcmp(v.window_length, t.window_length, sizeof t.window_length));
-    EXPECT_EQ(0, std::memcmp(v.window_offset, t.window_offset, sizeof t.window_offset));
-    EXPECT_EQ(0, std::memcmp(v.exception, t.exception, sizeof t.exception));
-    EXPECT_EQ(0, std::memcmp(v.slow_lead, t.slow_lead, sizeof t.slow_lead));
-    EXPECT_EQ(v.single_slow_low, t.single_slow_low);
-    EXPECT_EQ(v.single_slow_span, t.single_slow_span);
-    EXPECT_EQ(v.any_slow_single, t.any_slow_single);
-    EXPECT_EQ(v.any_slow_lead, t.any_slow_lead);
   }
 }
 

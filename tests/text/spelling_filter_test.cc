@@ -128,15 +128,14 @@ class SpellingFilterLoops : public ::testing::TestWithParam<LoopSet> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sets, SpellingFilterLoops,
-                         ::testing::Values(LoopSet::kPortable, LoopSet::kSse2, LoopSet::kAvx2,
-                                           LoopSet::kAvx512),
+                         ::testing::Values(LoopSet::kPortable, LoopSet::kSse2, LoopSet::kAvx2),
                          [](const ::testing::TestParamInfo<LoopSet>& set) {
                            return std::string(loop_set_name(set.param));
                          });
 
 TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnRandomTexts) {
   TextMaker maker(20261221);
-  const FoldEngine engine(kMatchFoldTable, FoldLoop::kScalar);
+  const FoldEngine engine(kMatchFoldTable);
   Tally tally;
   for (int k = 0; k < 400; ++k) {
     // A keyword cut from a text (so that it is found now and then) or made up, folded as
@@ -209,7 +208,7 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
       {std::string("abc\0ABC", 7), "ABC"},       // the text ends at its zero byte
       {"\x83", "\x83"},                           // a lone lead byte at the end
   };
-  const FoldEngine engine(kMatchFoldTable, FoldLoop::kScalar);
+  const FoldEngine engine(kMatchFoldTable);
   Tally tally;
   for (const Case& c : cases) {
     std::string record, raw;
@@ -240,7 +239,7 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnTheSampleRecords) {
     folded.push_back(fold_literally(r));
     if (sample.size() < 50000) sample += r;
   }
-  const FoldEngine engine(kMatchFoldTable, FoldLoop::kScalar);
+  const FoldEngine engine(kMatchFoldTable);
   std::mt19937 random(20261221);
   Tally tally;
   for (int k = 0; k < 60; ++k) {

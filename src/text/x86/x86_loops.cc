@@ -12,7 +12,6 @@ namespace {
 
 struct Features {
   bool avx2;
-  bool avx512;  // what the fold block loop needs
 };
 
 // The processor's own answers (CPUID), and the operating system's (XCR0): it must save
@@ -20,23 +19,17 @@ struct Features {
 // start (CPUID is slow where the processor is virtual).
 Features read_features() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return {false, false};
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return {false};
   const bool avx = (c & bit_AVX) != 0;
-  const bool popcnt = (c & bit_POPCNT) != 0;
   uint32_t xcr0 = 0;
   if ((c & bit_OSXSAVE) != 0) {
     uint32_t high = 0;
     __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
   }
   const bool ymm_saved = (xcr0 & 0x06) == 0x06;  // SSE and AVX state
-  const bool zmm_saved = (xcr0 & 0xE6) == 0xE6;  // and the mask and upper ZMM state
-  if (__get_cpuid_max(0, nullptr) < 7) return {false, false};
+  if (__get_cpuid_max(0, nullptr) < 7) return {false};
   __cpuid_count(7, 0, a, b, c, d);
-  const bool avx2 = avx && ymm_saved && (b & bit_AVX2) != 0;
-  const bool avx512 = avx2 && zmm_saved && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 &&
-                      (c & bit_AVX512VBMI) != 0 && (c & bit_AVX512VBMI2) != 0 &&
-                      (b & bit_BMI) != 0 && (b & bit_BMI2) != 0 && popcnt;
-  return {avx2, avx512};
+  return {avx && ymm_saved && (b & bit_AVX2) != 0};
 }
 
 const Features& features() {
@@ -44,20 +37,28 @@ const Features& features() {
   return f;
 }
 
-constexpr SearchLoops kSse2{LoopSet::kSse2,          x86::find_pair_sse2,
-                            x86::find_stripped_sse2, x86::find_probe_sse2,
-                            x86::find_probe_padded_sse2, x86::strip_blocks_sse2,
-                            x86::copy_short_line_sse2, x86::line_start_sse2, nullptr, nullptr};
-constexpr SearchLoops kAvx2{LoopSet::kAvx2,          x86::find_pair_avx2,
-                            x86::find_stripped_avx2, x86::find_probe_avx2,
-                            x86::find_probe_padded_avx2, x86::strip_blocks_sse2,
-                            x86::copy_short_line_avx2, x86::line_start_avx2,
-                            x86::parse_slots_avx2, nullptr};
-constexpr SearchLoops kAvx512{LoopSet::kAvx512,            x86::find_pair_avx512,
-                              x86::find_stripped_avx512,   x86::find_probe_avx512,
-                              x86::find_probe_padded_avx512, x86::strip_blocks_sse2,
-                              x86::copy_short_line_avx512, x86::line_start_avx512,
-                              x86::parse_slots_avx2, x86::fold_blocks_avx512};
+constexpr SearchLoops kSse2{
+    .set = LoopSet::kSse2,
+    .find_pair = x86::find_pair_sse2,
+    .find_stripped = x86::find_stripped_sse2,
+    .find_probe = x86::find_probe_sse2,
+    .find_probe_padded = x86::find_probe_padded_sse2,
+    .strip_blocks = x86::strip_blocks_sse2,
+    .copy_short_line = x86::copy_short_line_sse2,
+    .line_start = x86::line_start_sse2,
+    .parse_slots = nullptr,
+};
+constexpr SearchLoops kAvx2{
+    .set = LoopSet::kAvx2,
+    .find_pair = x86::find_pair_avx2,
+    .find_stripped = x86::find_stripped_avx2,
+    .find_probe = x86::find_probe_avx2,
+    .find_probe_padded = x86::find_probe_padded_avx2,
+    .strip_blocks = x86::strip_blocks_sse2,
+    .copy_short_line = x86::copy_short_line_avx2,
+    .line_start = x86::line_start_avx2,
+    .parse_slots = x86::parse_slots_avx2,
+};
 
 }  // namespace
 
@@ -65,7 +66,6 @@ const SearchLoops* processor_loops(LoopSet set) {
   switch (set) {
     case LoopSet::kSse2: return &kSse2;
     case LoopSet::kAvx2: return features().avx2 ? &kAvx2 : nullptr;
-    case LoopSet::kAvx512: return features().avx512 ? &kAvx512 : nullptr;
     case LoopSet::kPortable: break;
   }
   return nullptr;
@@ -74,8 +74,6 @@ const SearchLoops* processor_loops(LoopSet set) {
 const char* processor_lacks(LoopSet set) {
   switch (set) {
     case LoopSet::kAvx2: return "this processor has no AVX2";
-    case LoopSet::kAvx512:
-      return "this processor lacks one of AVX-512 F, BW, VBMI, VBMI2, BMI1, BMI2, POPCNT";
     default: return "";
   }
 }

@@ -35,21 +35,6 @@ std::size_t find_probe_padded_avx2(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
 std::size_t copy_short_line_avx2(char* dest, const char* text, std::size_t held, unsigned n);
 std::size_t line_start_avx2(const char* text, std::size_t held, unsigned n);
-// The AVX-512 set uses it as well: eight slots a block would need the same work twice.
 unsigned parse_slots_avx2(const char* p, int32_t out[4]);
-
-// AVX-512 F, BW, VBMI, VBMI2 with BMI1/2 and POPCNT (avx512_loops.cc).
-std::size_t find_pair_avx512(const unsigned char* text, std::size_t from, std::size_t stop,
-                             unsigned char first, unsigned char last, std::size_t span);
-std::size_t find_stripped_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
-                                 unsigned char first, unsigned char second, bool two);
-std::size_t find_probe_avx512(const unsigned char* text, std::size_t from, std::size_t limit,
-                              const ProbeTerms& terms);
-std::size_t find_probe_padded_avx512(const unsigned char* text, std::size_t from,
-                                std::size_t limit, const ProbeTerms& terms);
-std::size_t copy_short_line_avx512(char* dest, const char* text, std::size_t held, unsigned n);
-std::size_t line_start_avx512(const char* text, std::size_t held, unsigned n);
-FoldPositions fold_blocks_avx512(const FoldVectorTables& tables, const FoldLookups& lookups,
-                                 const unsigned char* s, unsigned char* d);
 
 }  // namespace veldor::x86
