@@ -238,13 +238,21 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   if (probed_ && length > 0 && best * kWorthwhile > length) probed_ = false;
 }
 
-// Folds from s as from a step start until rest + 2 bytes are out (or the text ends):
-// enough for the term from byte b on at any of the places the probe character can have
-// in the output of its step (0, 1 or 2 bytes in). Returns the number of bytes out.
+// Where the probe character can stand in the output of the step that begins at its
+// spelling: at its start, or one byte in, as the second of two one-byte characters (a
+// step puts out at most two bytes). A term whose character stands further on is found
+// at the spelling of the step that puts it out: that step's key (or the character it
+// copies) is one of the character's spellings too, and the character stands 0 or 1 bytes
+// into its output.
+constexpr std::size_t kLastShift = 1;
+
+// Folds from s as from a step start until rest + kLastShift bytes are out (or the text
+// ends): enough for the term from byte b on at any of the places the probe character can
+// have in the output of its step. Returns the number of bytes out.
 std::size_t SpellingFilter::fold_ahead(const unsigned char* s, std::size_t rest,
                                        unsigned char* out) const {
   unsigned char* d = out;
-  while (static_cast<std::size_t>(d - out) < rest + 2 && *s != 0) {
+  while (static_cast<std::size_t>(d - out) < rest + kLastShift && *s != 0) {
     const FoldPositions next = fold_step(lookups_, s, d);
     s = next.s;
     d = next.d;
@@ -257,7 +265,7 @@ std::size_t SpellingFilter::fold_ahead(const unsigned char* s, std::size_t rest,
 bool SpellingFilter::rest_follows(const std::string& w, std::size_t b, const unsigned char* ahead,
                                   std::size_t folded) const {
   const std::size_t rest = w.size() - b;
-  for (std::size_t shift = 0; shift <= 2; ++shift)
+  for (std::size_t shift = 0; shift <= kLastShift; ++shift)
     if (shift + rest <= folded && same_bytes(ahead + shift, w.data() + b, rest))
       return true;
   return false;
@@ -296,13 +304,13 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
   if (s != t + q) return Place::kNotHere;
   const auto before = static_cast<std::size_t>(d - out);
   if (before < b && r > 0) return Place::kUnsure;
-  // The character stands at `before` or, as the second of a step's two, one or two bytes
-  // later; the term would begin b bytes before that. The steps from the spelling on are
+  // The character stands at `before` or, as the second of a step's two, one byte later;
+  // the term would begin b bytes before that. The steps from the spelling on are
   // the ones fold_ahead made (a step depends on the text from its start only).
   if (before + ahead_length + 2 > kOut) return Place::kUnsure;
   std::memcpy(d, ahead, ahead_length);
   const std::size_t folded = before + ahead_length;
-  for (std::size_t shift = 0; shift <= 2; ++shift) {
+  for (std::size_t shift = 0; shift <= kLastShift; ++shift) {
     if (before + shift < b) continue;  // before the text's start
     const std::size_t start = before + shift - b;
     if (start + w.size() <= folded && same_bytes(out + start, w.data(), w.size()) &&

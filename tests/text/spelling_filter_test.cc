@@ -181,6 +181,11 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
       {"ﾑﾑｽﾞ", "ムス"},
       {"ｽｽｽｽﾝ", "ソン"},
       {"ｳｳｳﾞ", "ウブ"},
+      // The keyword's ウ first stands as the ｳ of ｳﾞ, whose step puts out ﾌﾞ: the term
+      // is found at the next spelling, where the step puts out ｳ itself.
+      {"ｳﾞｳ", "ブウ"},
+      {"ｳﾞｳﾞｳ", "ブブウ"},
+      {"ヴｳﾞｳ", "ブブウ"},
       {"\x88\x8D\x91\x43", "国"},                // 国's bytes across two characters
       {"\x88\x8D\x91\x43", "\x8D\x91"},
       {"\x88\x8D\x91\x43国", "国"},
