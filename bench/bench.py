@@ -9,7 +9,7 @@ Before timing, every command runs once on its own: its exit status, its hit coun
 peak resident memory (GNU time) are recorded, and a case of ours
 that does not run to a clean end is left out of the timing and reported.
 
-usage: bench.py --build DIR --root DIR [--quick] [--results FILE] [--docs FILE]"""
+usage: bench.py --build DIR --root DIR [--quick] [--seed N] [--results FILE] [--docs FILE]"""
 import argparse
 import datetime
 import json
@@ -24,6 +24,7 @@ import sys
 import tempfile
 
 import cases
+import words
 
 RSS_LIMIT_KB = 4 * 1024
 # Peak RSS moves by a few hundred KB from run to run (which shared pages get touched); the
@@ -63,10 +64,25 @@ class Cmd:
         self.instructions = None  # callgrind count (scaling cases)
 
 
+class Word:
+    """A keyword case: its tag, the loose and exact keywords (text), and the hit counts the
+    literal algorithm gives (bench-helper literal-counts): loose and exact with characters
+    walked, and the same finding terms at any byte."""
+
+    def __init__(self, tag, loose, exact, drawn=False, classic=False):
+        self.tag = tag
+        self.loose = loose
+        self.exact = exact
+        self.drawn = drawn        # drawn from the data at random
+        self.classic = classic    # one of the four words measured since the first runs
+        self.literal = None       # (loose, exact, loose at any byte, exact at any byte)
+
+
 class Group:
-    def __init__(self, name, cmds):
+    def __init__(self, name, cmds, word=None):
         self.name = name
         self.cmds = cmds
+        self.word = word          # the keyword case of a keyword search group
 
     def cmd(self, label):
         for c in self.cmds:
@@ -82,6 +98,11 @@ class Bench:
         self.quick = a.quick
         # timed runs: rounds of a few runs of each command, warm-up runs before the first
         self.rounds, self.runs, self.warmup = (2, 2, 1) if a.quick else (20, 5, 3)
+        # the groups of the drawn words: fewer rounds each, there are many of them
+        self.drawn_rounds = 1 if a.quick else 8
+        self.drawn_count = min(cases.DRAWN_WORDS, 8) if a.quick else cases.DRAWN_WORDS
+        self.seed = a.seed if a.seed is not None else int.from_bytes(os.urandom(4), 'big')
+        self.words = []
         self.veldor = os.path.join(self.build, 'veldor')
         self.tool = os.path.join(self.build, 'veldor-data')
         self.full = os.path.join(self.root, 'full')
@@ -92,7 +113,6 @@ class Bench:
         self.notes = []
         self.groups = []
         self.micro = {}           # text_bench throughput by loop set
-        self.literal = {}         # hit counts by the literal algorithm, by keyword tag
         # The loop set every case of ours is measured with: the one the program chooses
         # (the table names it).
         self.chosen = self.loop_set({})
@@ -243,7 +263,7 @@ class Bench:
         full = self.full
         files = self.movie_files(full)
         kw = cases.KATAKANA_WORD
-        rg = 'rg -E shift_jis -i -c %s ' + files
+        rg = 'rg -E shift_jis -i -F -c -e %s ' + files
         search_line = sjis('全件検索中')
         seq_line = sjis('通常検索中')
         index_line = sjis('INDEX 検索中')
@@ -258,20 +278,25 @@ class Bench:
             floor = self.pattern_file('absent', absent)
             floor_cmds = [Cmd('grep floor', 'LC_ALL=C grep -c -F -f %s %s' % (floor, files))]
 
-        # 1. the keyword search, loose and exact, against ripgrep (on every core and on
-        # one), grep of the same bytes and the grep floor, a group for each word
-        for tag, loose_word, exact_word in cases.KEYWORDS:
-            pat = self.pattern_file('exact-' + tag, exact_word)
-            self.literal[tag] = self.literal_count(tag, loose_word, full)
-            self.groups.append(Group('1. keyword search, %s word "%s"' % (tag, loose_word),
-                self.ours_each('veldor loose %s' % tag, 'loose-' + tag,
-                               cases.keyword_search(loose_word, True), full, expect=search_line)
-                + self.ours_each('veldor exact %s' % tag, 'exact-' + tag,
-                                 cases.keyword_search(exact_word, False), full, expect=search_line)
-                + [Cmd('rg %s' % tag, rg % shlex.quote(loose_word)),
-                   Cmd('rg -j1 %s' % tag, (rg % shlex.quote(loose_word)).replace('rg ', 'rg -j1 ', 1)),
-                   Cmd('grep %s' % tag, 'LC_ALL=C grep -c -F -f %s %s' % (pat, files))]
-                + floor_cmds))
+        # 1. the keyword search, loose and exact, against ripgrep and grep of the same
+        # bytes, a group for each word: the fixed words (the first four also beside rg on one
+        # core and the grep floor), then the words drawn from the data
+        self.words = self.keyword_words(full)
+        for w in self.words:
+            pat = self.pattern_file('exact-' + w.tag, w.exact)
+            cmds = (self.ours_each('veldor loose %s' % w.tag, 'loose-' + w.tag,
+                                   cases.keyword_search(w.loose, True), full, expect=search_line)
+                    + self.ours_each('veldor exact %s' % w.tag, 'exact-' + w.tag,
+                                     cases.keyword_search(w.exact, False), full, expect=search_line)
+                    + [Cmd('rg %s' % w.tag, rg % shlex.quote(w.loose))])
+            if w.classic:
+                cmds.append(Cmd('rg -j1 %s' % w.tag, (rg % shlex.quote(w.loose)).replace('rg ', 'rg -j1 ', 1)))
+            cmds.append(Cmd('grep %s' % w.tag, 'LC_ALL=C grep -c -F -f %s %s' % (pat, files)))
+            if w.classic:
+                cmds += floor_cmds
+            name = ('1w. keyword search, drawn word %s "%s"' if w.drawn
+                    else '1. keyword search, %s word "%s"') % (w.tag, w.loose)
+            self.groups.append(Group(name, cmds, word=w))
 
         # 2. sequential field searches, beside the fixed part of every search (start-up and
         # quit) and the grep floor
@@ -373,18 +398,44 @@ class Bench:
                 cli('veldor-data %s, first 20' % tag, data, args + ['--limit', '20']),
             ]))
 
-    def literal_count(self, tag, word, data):
-        """The loose search's hit count by the literal algorithm (bench-helper)."""
-        keyword = self.pattern_file('loose-' + tag, word)
-        names = sorted(e for e in os.listdir(data) if re.fullmatch(r'MOVI\d{4}\.VLD', e.upper()))
+    def keyword_words(self, data):
+        """The keyword cases: the fixed words, then words drawn from the movie records with
+        the run's seed; with the literal algorithm's hit counts for each."""
+        fixed = [Word(tag, loose, exact, classic=True) for tag, loose, exact in cases.KEYWORDS]
+        fixed += [Word(tag, loose, exact) for tag, loose, exact in cases.HARD_WORDS]
+        names = sorted(os.path.join(data, e) for e in os.listdir(data)
+                       if re.fullmatch(r'MOVI\d{4}\.VLD', e.upper()))
+        texts = []
+        for name in names:
+            with open(name, 'rb') as f:
+                texts += words.record_texts(f.read())
+        drawn = words.pick_words(texts, self.drawn_count, self.seed, self.fold,
+                                 exclude=[sjis(w.loose) for w in fixed] + [sjis(w.exact) for w in fixed])
+        if len(drawn) < self.drawn_count:
+            self.notes.append('only %d words could be drawn from the data' % len(drawn))
+        found = fixed + [Word('w%02d' % (i + 1), w.decode('cp932'), w.decode('cp932'), drawn=True)
+                         for i, w in enumerate(drawn)]
+        listing = self.pattern_file('words', ''.join('%s\t%s\n' % (w.loose, w.exact) for w in found))
         try:
-            out = subprocess.run([self.helper, 'literal-count', keyword] +
-                                 [os.path.join(data, n) for n in names],
-                                 capture_output=True, text=True, timeout=RUN_TIMEOUT)
-            return int(out.stdout.strip())
-        except (OSError, ValueError, subprocess.TimeoutExpired):
-            self.notes.append('no literal hit count for the %s word' % tag)
-            return None
+            out = subprocess.run([self.helper, 'literal-counts', listing] + names,
+                                 capture_output=True, text=True, timeout=RUN_TIMEOUT, check=True)
+            counts = [tuple(int(n) for n in line.split()) for line in out.stdout.splitlines()]
+            if len(counts) != len(found):
+                raise ValueError(out.stdout)
+            for w, c in zip(found, counts):
+                w.literal = c
+        except (OSError, ValueError, subprocess.SubprocessError) as e:
+            self.notes.append('no literal hit counts for the keywords (%s)' % e)
+        return found
+
+    def fold(self, draw):
+        """The folded forms of words (bytes), by the literal scan of the stored fold rows."""
+        listing = os.path.join(self.root, 'fold.sjis')
+        with open(listing, 'wb') as f:
+            f.write(b''.join(w + b'\n' for w in draw))
+        out = subprocess.run([self.helper, 'fold', listing], capture_output=True, text=True,
+                             timeout=RUN_TIMEOUT, check=True)
+        return [bytes.fromhex(line) for line in out.stdout.split('\n')[:len(draw)]]
 
     # ---- single checked runs (untimed) -------------------------------------------------
 
@@ -522,7 +573,8 @@ class Bench:
                     self.notes.append('%s: %s; not timed' % (c.label, c.problem))
         for i, g in enumerate(self.groups):
             print('[%d/%d] %s' % (i + 1, len(self.groups), g.name), file=sys.stderr, flush=True)
-            self.time_group(g, self.rounds, self.runs, self.warmup)
+            drawn = g.word is not None and g.word.drawn
+            self.time_group(g, self.drawn_rounds if drawn else self.rounds, self.runs, self.warmup)
         self.micro_benchmark()
         self.count_instructions()
 
@@ -558,33 +610,23 @@ class Bench:
                 group = '1. keyword search, %s ' % tag
                 loose = ours(group, 'veldor loose %s' % tag)
                 exact = ours(group, 'veldor exact %s' % tag)
-                ratio_row('loose keyword search (%s) ÷ rg%s' % (tag, on), loose,
-                          median(group, 'rg %s' % tag), 0.8)
                 ratio_row('loose keyword search (%s) ÷ rg -j1%s' % (tag, on), loose,
                           median(group, 'rg -j1 %s' % tag), None)
-                ratio_row('loose ÷ exact keyword search (%s)%s' % (tag, on), loose, exact, 1.3)
                 ratio_row('exact keyword search (%s) ÷ grep floor%s' % (tag, on), exact,
                           median(group, 'grep floor'), 1.3)
-                c = next((c for g in self.groups if g.name.startswith(group)
-                          for c in g.cmds if c.label == self.label_for('veldor loose %s' % tag, kind)),
-                         None)
-                want = self.literal.get(tag)
-                if c is not None and want is not None:
-                    rows.append(('loose keyword search (%s) hits = literal algorithm%s' % (tag, on),
-                                 '%s (literal %d)' % (c.matches, want), '=',
-                                 'PASS' if c.matches == want else 'FAIL'))
+            rows.extend(self.word_targets(kind))
             for label in ('seq title', 'seq 3 criteria'):
                 ratio_row('sequential search (%s) ÷ grep floor%s' % (label[4:], on),
                           ours('2.', 'veldor %s' % label), median('2.', 'grep floor'), 1.1)
             ratio_row('index search (title) ÷ sqlite3 FTS5%s' % on, ours('3.', 'veldor index title'),
-                      median('3.', 'sqlite3 fts5 title'), 1.0)
+                      median('3.', 'sqlite3 fts5 title'), 0.8)
             ratio_row('index search (3 criteria) ÷ sqlite3 FTS5%s' % on,
                       ours('3.', 'veldor index 3 criteria'), median('3.', 'sqlite3 fts5 3 criteria'), 1.5)
             ratio_row('start-up with all data files ÷ ls -l%s' % on, ours('5.', 'veldor start-up'),
                       median('5.', 'ls -l'), 0.2)
             ratio_row('start-up ÷ a static program that only reads the directory%s' % on,
                       ours('5.', 'veldor start-up'),
-                      median('5.', 'static program, reads the directory'), None)
+                      median('5.', 'static program, reads the directory'), 1.15)
         # What any program linked as ours costs here against ls -l: the start-up target's floor.
         for label in ('static program, nothing', 'static program, reads the directory'):
             ratio_row('%s ÷ ls -l' % label, median('5.', label), median('5.', 'ls -l'), None)
@@ -661,6 +703,101 @@ class Bench:
                                  '', 'info'))
         return rows
 
+    def word_figures(self, kind):
+        """Per keyword case on a loop set: the medians (s) of our loose and exact searches and
+        of rg and grep, and our hit counts."""
+        figures = []
+        for g in self.groups:
+            w = g.word
+            if w is None:
+                continue
+            def timed(label):
+                c = g.cmd(label)
+                return (statistics.median(c.times) if c and c.times else None), c
+            loose, lc = timed(self.label_for('veldor loose %s' % w.tag, kind))
+            exact, ec = timed(self.label_for('veldor exact %s' % w.tag, kind))
+            figures.append({'word': w, 'loose': loose, 'exact': exact,
+                            'rg': timed('rg %s' % w.tag)[0], 'grep': timed('grep %s' % w.tag)[0],
+                            'hits': (lc.matches if lc else None, ec.matches if ec else None)})
+        return figures
+
+    def word_targets(self, kind):
+        """The keyword targets over every word on a loop set: the worst word's ratios, the
+        median word's, and the hit counts against the literal algorithm."""
+        rows = []
+        figures = self.word_figures(kind)
+        on = ', %s loops' % kind
+        label = '%d words (%d drawn, seed %d)' % (len(figures), sum(f['word'].drawn for f in figures),
+                                                  self.seed)
+
+        def ratios(top, bottom):
+            return [(f[top] / f[bottom], f['word']) for f in figures if f[top] and f[bottom]]
+
+        def judged(name, values, limit, pick):
+            if not values or len(values) < len(figures):
+                rows.append((name, 'measured for %d of %d words' % (len(values), len(figures)),
+                             '≤ %.2f' % limit, 'MISSING'))
+                return
+            if pick == 'worst':
+                r, w = max(values, key=lambda v: v[0])
+                shown = '%.2f (%s "%s")' % (r, w.tag, w.loose)
+            else:
+                r = statistics.median(v[0] for v in values)
+                shown = '%.2f' % r
+            rows.append((name, shown, '≤ %.2f' % limit, 'PASS' if r <= limit else 'FAIL'))
+
+        judged('loose ÷ exact keyword search, worst of %s%s' % (label, on),
+               ratios('loose', 'exact'), 1.3, 'worst')
+        judged('loose keyword search ÷ rg, worst of %s%s' % (label, on),
+               ratios('loose', 'rg'), 0.8, 'worst')
+        judged('exact keyword search ÷ grep -c -F, median of %s%s' % (label, on),
+               ratios('exact', 'grep'), 1.0, 'median')
+        judged('exact keyword search ÷ grep -c -F, worst of %s%s' % (label, on),
+               ratios('exact', 'grep'), 1.3, 'worst')
+        checked = [f for f in figures if f['word'].literal and None not in f['hits']]
+        wrong = [f for f in checked if f['hits'] != f['word'].literal[:2]]
+        rows.append(('keyword search hits = literal algorithm (terms where characters begin), '
+                     'loose and exact, %s%s' % (label, on),
+                     '%d of %d words agree' % (len(checked) - len(wrong), len(figures)),
+                     'all', 'PASS' if checked and not wrong and len(checked) == len(figures)
+                     else 'FAIL'))
+        for f in wrong:
+            self.mismatch_note(f, kind)
+        return rows
+
+    def mismatch_note(self, f, kind):
+        w = f['word']
+        parts = []
+        for mode, ours, chars, any_byte in (('loose', f['hits'][0], w.literal[0], w.literal[2]),
+                                            ('exact', f['hits'][1], w.literal[1], w.literal[3])):
+            if ours == chars:
+                continue
+            why = ('as when terms are found at any byte' if ours == any_byte
+                   else 'neither where characters begin (%d) nor at any byte (%d)' % (chars, any_byte))
+            parts.append('%s %d hits, literal %d (%s)' % (mode, ours, chars, why))
+        note = 'hits of %s "%s" (%s loops): %s' % (w.tag, w.loose, kind, '; '.join(parts))
+        if note not in self.notes:
+            self.notes.append(note)
+
+    def words_table(self):
+        """One row per keyword case and loop set: medians, ratios, hits beside the literal
+        algorithm's."""
+        lines = ['| word | case | loops | loose ms | exact ms | rg ms | grep ms | loose ÷ exact | '
+                 'loose ÷ rg | exact ÷ grep | loose hits (literal) | exact hits (literal) |',
+                 '|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|']
+        for kind in self.kinds:
+            for f in self.word_figures(kind):
+                w = f['word']
+                literal = w.literal or (None, None)
+                hits = ['%s (%s)' % ('' if ours is None else ours, '' if want is None else want)
+                        for ours, want in zip(f['hits'], literal[:2])]
+                lines.append('| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |' % (
+                    markdown_cell(w.loose if w.loose == w.exact else '%s / %s' % (w.loose, w.exact)),
+                    w.tag, kind, milliseconds(f['loose']), milliseconds(f['exact']),
+                    milliseconds(f['rg']), milliseconds(f['grep']), quotient(f['loose'], f['exact']),
+                    quotient(f['loose'], f['rg']), quotient(f['exact'], f['grep']), hits[0], hits[1]))
+        return lines
+
     def scaled(self, case, n, kind):
         """The scaling case at n data files on the loop set, when it was timed."""
         for g in self.groups:
@@ -699,9 +836,17 @@ class Bench:
                                                       'BENCH_QUICK smoke run' if self.quick else 'full run',
                                                       rounds * runs, rounds, runs), '']
         lines += ['Loops: as the program chooses them here (%s).' % self.chosen, '']
+        drawn = [w for w in self.words if w.drawn]
+        lines += ['Keyword cases: %d fixed words and %d drawn at random from the movie records\' text '
+                  '(1 to %d whole characters; seed %d, BENCH_SEED=%d repeats them); their rows stand '
+                  'in the words table below the targets, the drawn words\' groups timed in %d rounds '
+                  'of %d.' % (len(self.words) - len(drawn), len(drawn), words.MAX_CHARACTERS,
+                              self.seed, self.seed, self.drawn_rounds, runs), '']
         lines += ['| case | command | loops | median ms | IQR ms | ours ÷ this | peak RSS MB | matches |',
                   '|---|---|---|---:|---:|---:|---:|---:|']
         for g in self.groups:
+            if g.word is not None and g.word.drawn:
+                continue
             base = next((c for c in g.cmds if c.ours and c.times), None)
             for c in g.cmds:
                 if c.times:
@@ -718,13 +863,16 @@ class Bench:
         lines += ['', '| target | measured | limit | result |', '|---|---|---|---|']
         for row in self.targets():
             lines.append('| %s | %s | %s | %s |' % row)
+        lines += [''] + self.words_table()
         for kind, micro in self.micro.items():
             lines += ['', 'text_bench throughput (GB/s, %s loops): ' % kind + ', '.join(
                 '%s %.2f' % (k, v / 1e9) for k, v in micro.items() if v)]
         lines += ['', 'Matches: our hit count (records; for index building the index files made), '
                       'rg and grep matching lines summed over the files, sqlite3 the count. The '
-                      'literal algorithm\'s count of each loose search (every record folded by the '
-                      'literal scan of the fold rows, then matched) comes from bench-helper.', '']
+                      'literal algorithm\'s counts of each keyword come from bench-helper: every '
+                      'record folded by the literal scan of the fold rows (loose) or with its line '
+                      'ends and blanks left out (exact), then each term looked for where a character '
+                      'of that text begins, the characters walked from its start.', '']
         if self.notes:
             lines += ['Notes:'] + ['- ' + n for n in self.notes] + ['']
         def short(text):
@@ -734,14 +882,31 @@ class Bench:
                   '(run by hyperfine through the shell, in $DATA/work):'
                   % (os.path.relpath(self.build, repo), os.path.relpath(self.root, repo)), '', '```']
         for g in self.groups:
+            if g.word is not None and g.word.drawn:
+                continue
             for c in g.cmds:
                 lines.append(short(('%s   # prepare: %s' % (c.shell, c.prepare)) if c.prepare else c.shell))
-        lines += ['```', '', 'Keys typed (Shift-JIS bytes on standard input; \\r is Return):', '']
-        for name in sorted(os.listdir(self.keys)):
+        lines += ['```', '', 'The drawn words\' groups run the same commands with their own key and '
+                  'pattern files.', '',
+                  'Keys typed (Shift-JIS bytes on standard input; \\r is Return):', '']
+        for name in sorted(n for n in os.listdir(self.keys)
+                           if not re.fullmatch(r'(loose|exact)-w\d+\.keys', n)):
             with open(os.path.join(self.keys, name), 'rb') as f:
                 text = f.read().decode('cp932').replace('\r', '\\r')
             lines.append('- `%s`: `%s`' % (name, text))
         return '\n'.join(lines) + '\n'
+
+
+def markdown_cell(text):
+    return text.replace('|', '\\|')
+
+
+def milliseconds(seconds):
+    return '%.1f' % (seconds * 1e3) if seconds else ''
+
+
+def quotient(top, bottom):
+    return '%.2f' % (top / bottom) if top and bottom else ''
 
 
 def source_state():
@@ -790,6 +955,7 @@ def main():
     p.add_argument('--build', required=True)
     p.add_argument('--root', required=True)
     p.add_argument('--quick', action='store_true')
+    p.add_argument('--seed', type=int, help='the seed of the drawn words (default: a new one)')
     p.add_argument('--results')
     p.add_argument('--docs')
     a = p.parse_args()

@@ -15,6 +15,22 @@ KEYWORDS = (
     ('kanji', '東京', '東京'),
     ('variant', 'バイオリン', 'バイオリン'),
 )
+# The hard classes, each with a word the generated movie data holds in some spelling: a
+# word whose every character is common and has many spellings (チ ﾁ ティ ﾃｨ followed by
+# ー ｰ; no record holds it), one kanji, half-width katakana with ｰ, full-width letters,
+# hiragana; and one ASCII letter, which is also the second byte of many kanji (x of 悦
+# 0x89 0x78, X once folded of 森 0x90 0x58), where a term does not count. With KEYWORDS
+# (a common katakana word, ASCII, two kanji, ヴ spellings) they are the fixed keyword
+# cases; the others are drawn from the data (bench/words.py).
+HARD_WORDS = (
+    ('ti-spelling', 'ティー', 'ティー'),
+    ('one-kanji', '愛', '愛'),
+    ('half-width', 'ﾋﾟｴｰﾙ', 'ﾋﾟｴｰﾙ'),
+    ('full-width', 'ＡＢＣ', 'ＡＢＣ'),
+    ('hiragana', 'およそ', 'およそ'),
+    ('one-byte', 'x', 'x'),
+)
+DRAWN_WORDS = 40
 # Candidates for the grep floor: the first one that occurs in no movie data file is used.
 ABSENT_WORDS = ('ぁぃぅぇ', 'ゎゐゑ', 'ヵヶヮ', 'ZQXJWV')
 # Genre of the three-criteria search: code 12 of the movie genre list (アクション). Its

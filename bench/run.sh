@@ -8,6 +8,8 @@
 #                        (default build-bench/bench-data)
 #   BENCH_UPDATE_DOCS=1  also writes the table into docs/performance.md
 #   BENCH_STRICT=1       exit status 1 when a target is missed
+#   BENCH_SEED=N         the keyword cases drawn from the data with seed N (the table
+#                        prints the seed of every run; without it each run draws anew)
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -42,6 +44,7 @@ fi
 
 set -- --build "$BUILD" --root "$DATA" --results "$BUILD/bench-results.md"
 [ "${BENCH_QUICK:-0}" = 1 ] && set -- "$@" --quick
+[ -n "${BENCH_SEED:-}" ] && set -- "$@" --seed "$BENCH_SEED"
 [ "${BENCH_UPDATE_DOCS:-0}" = 1 ] && set -- "$@" --docs "$ROOT/docs/performance.md"
 status=0
 python3 bench/bench.py "$@" > "$BUILD/bench-output.txt" || status=$?
