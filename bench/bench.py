@@ -600,7 +600,7 @@ class Bench:
                 rows.append((name, 'not measured', '≤ %.2f' % limit, 'MISSING'))
                 return
             r = ours / peer
-            rows.append((name, '%.2f' % r, '≤ %.2f' % limit, 'PASS' if r <= limit else 'FAIL'))
+            rows.append((name, figure(r, limit), '≤ %.2f' % limit, 'PASS' if r <= limit else 'FAIL'))
 
         for kind in self.kinds:
             def ours(group_prefix, label):
@@ -740,10 +740,10 @@ class Bench:
                 return
             if pick == 'worst':
                 r, w = max(values, key=lambda v: v[0])
-                shown = '%.2f (%s "%s")' % (r, w.tag, w.loose)
+                shown = '%s (%s "%s")' % (figure(r, limit), w.tag, w.loose)
             else:
                 r = statistics.median(v[0] for v in values)
-                shown = '%.2f' % r
+                shown = figure(r, limit)
             rows.append((name, shown, '≤ %.2f' % limit, 'PASS' if r <= limit else 'FAIL'))
 
         judged('loose ÷ exact keyword search, worst of %s%s' % (label, on),
@@ -895,6 +895,12 @@ class Bench:
                 text = f.read().decode('cp932').replace('\r', '\\r')
             lines.append('- `%s`: `%s`' % (name, text))
         return '\n'.join(lines) + '\n'
+
+
+def figure(ratio, limit):
+    """A ratio to two places, or to three where two would not tell it from its limit."""
+    shown = '%.2f' % ratio
+    return '%.3f' % ratio if shown == '%.2f' % limit and ratio != limit else shown
 
 
 def markdown_cell(text):
