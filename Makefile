@@ -30,8 +30,8 @@ bench:
 fuzz:
 	tests/fuzz/run.sh
 
-# Installs veldor, veldor-data and their manual pages under PREFIX (make install
-# PREFIX=$HOME/.local); DESTDIR stages the tree elsewhere, as packagers do.
+# Installs veldor, veldor-data, their manual pages and their bash completion under PREFIX
+# (make install PREFIX=$HOME/.local); DESTDIR stages the tree elsewhere, as packagers do.
 install:
 	@$(SETUP) build
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDOR_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)

@@ -193,24 +193,30 @@ class DataToolTest(unittest.TestCase):
         write('COOK0004.VLD', sound[:cut] + b'xx\r\n' + sound[cut + 4:])
         write('COOK0005.VLD', sound[:offsets[99]] + b'a\r\n' + b'b' * 999 + b'\r\nc\r\n--\r\n')
         write('COOKMEMO.VLD', b'\xff' * 1000)  # not a data file
+        write('COOK0006.VLD', b'junk\r\n\x1a')
         r = tool('check', out)
         self.assertEqual(r.returncode, 1)
         report = r.stdout.decode()
-        for line in ['COOK0001.VLD: file shorter than its 1000-byte header',
-                     'COOK0001.VLD: slot 75: offset slot pointing nowhere',
+        for line in ['COOK0001.VLD: file shorter than its 1000-byte header (600 bytes); it holds '
+                     'no record\n',
+                     'COOK0006.VLD: file shorter than its 1000-byte header (7 bytes); it holds '
+                     'no record\n',
                      'COOK0002.VLD: slot 2: offset slot pointing nowhere',
                      'COOK0003.VLD: slot 0: offset slot running into the next slot',
                      'COOK0004.VLD: slot 5 line 4: record without terminator line "--"',
                      'COOK0005.VLD: slot 99 line 1: field line longer than 998 bytes',
-                     '6 data files checked, 5 with faults']:
+                     '7 data files checked, 6 with faults']:
             self.assertIn(line, report)
+        # A file too short for its header is one line, not one per slot.
+        self.assertEqual([n for n in report.splitlines() if n.startswith(('COOK0001', 'COOK0006'))],
+                         [n for n in report.splitlines() if 'shorter than' in n])
         self.assertNotIn('COOK0000.VLD', report)
         self.assertNotIn('MEMO', report)
 
         # What unpack makes of damaged files is always a source that packs again.
         r = tool('unpack', '--db', 'cooking', out)
         self.assertEqual(r.returncode, 0)
-        self.assertEqual(r.stdout.count(b'\n--\n'), 600)
+        self.assertEqual(r.stdout.count(b'\n--\n'), 700)
         again = os.path.join(self.dir, 'again')
         r = tool('pack', '--db', 'cooking', self.source(r.stdout, 'unpacked.txt'), '-o', again)
         self.assertEqual(r.returncode, 1)  # only the line of 999 bytes is refused

@@ -1,5 +1,5 @@
 """The manual pages render without a warning, name every command of the data tool, and are
-installed with the programs by the build's install rules."""
+installed with the programs and their bash completion by the build's install rules."""
 import filecmp
 import os
 import re
@@ -34,6 +34,16 @@ class ManPages(unittest.TestCase):
                     self.assertEqual((run.returncode, run.stderr.decode()), (0, ''))
                     self.assertIn(b'EXIT STATUS', run.stdout)
 
+    def test_pages_name_the_environment_they_read(self):
+        for page in PAGES:
+            with open(os.path.join(MAN_DIR, page), 'rb') as f:
+                text = f.read()
+            environment = text[text.index(b'.SH ENVIRONMENT'):]
+            environment = environment[:environment.index(b'\n.SH ', 1)]
+            with self.subTest(page=page):
+                for name in (b'LANG', b'LC_ALL', b'LC_CTYPE', b'VELDOR_LOOPS'):
+                    self.assertIn(name, environment)
+
     def test_data_tool_page_names_every_command(self):
         usage = subprocess.run([DATA_TOOL, '--help'], capture_output=True, check=True).stdout
         commands = re.findall(rb'^  veldor-data ([a-z]+)', usage, re.M)
@@ -56,6 +66,12 @@ class ManPages(unittest.TestCase):
             for page in PAGES:
                 installed = os.path.join(prefix, 'share', 'man', 'man1', page)
                 self.assertTrue(filecmp.cmp(installed, os.path.join(MAN_DIR, page),
+                                            shallow=False), installed)
+            # Where bash-completion looks for a command's completion: by its name, under
+            # the prefix's share directory.
+            for program in ('veldor', 'veldor-data'):
+                installed = os.path.join(prefix, 'share', 'bash-completion', 'completions', program)
+                self.assertTrue(filecmp.cmp(installed, os.path.join(SOURCE_DIR, 'completions', program),
                                             shallow=False), installed)
         finally:
             shutil.rmtree(prefix, ignore_errors=True)

@@ -79,6 +79,12 @@ int check(Files& files, const Options& o) {
       std::printf("%s: cannot be read%s\n", name.c_str(),
                   errno == EFBIG ? ": its records lie beyond what the program reads" : "");
       ++fault_count;
+    } else if (bytes.size() < kHeaderSize) {
+      // Every offset of such a file lies inside its header or beyond its end: one fault,
+      // not one per slot.
+      std::printf("%s: %s (%zu bytes); it holds no record\n", name.c_str(),
+                  fault_text(FormatFault::kShortHeader), bytes.size());
+      ++fault_count;
     } else {
       if (size > kLargestDataFile) {
         std::printf("%s: %lld bytes, more than a header and 100 records can take; the program "
