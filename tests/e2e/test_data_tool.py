@@ -327,22 +327,50 @@ class DataToolTest(unittest.TestCase):
         r = tool('unpack', self.dir)
         self.assertIn(b'unpack: needs --db NAME, one of movies, music', r.stderr)
 
-    def test_names_outside_the_code_lists_are_warned_about(self):
+    def test_code_name_warnings_follow_the_search(self):
+        # A line warns only when no code of its list finds it; each name once, with its count.
         def movie(genres):
             return '\n'.join(['題名', '', genres] + [''] * 13 + ['--']) + '\n'
+        genres = ['動物・戦争', '冒険', '冒険,探検', 'ｱｸｼｮﾝ, 推理,ＳＦ', '', '冒険', 'アニメーション',
+                  '戦争映画', '探検,冒険,探検']
+        src = self.source(''.join(movie(g) for g in genres))
+        out = self.out()
+        r = tool('pack', '--db', 'movies', src, '-o', out)
+        self.assertEqual(r.returncode, 0)
+        names = ' '.join(MOVIE_ORDER)
+        self.assertEqual(r.stderr.decode().splitlines(), [
+            src + ':20: warning: 冒険 is not a movies genre, so no search by code finds it; '
+            '4 records hold it, the first here',
+            src + ':37: warning: 探検 is not a movies genre, so no search by code finds it; '
+            '2 records hold it, the first here',
+            src + ': the movies genre names are ' + names,
+            'MOVI0000.VLD: 9 records; slots 9 to 99 hold empty records'])
+        # The records warned about are exactly those that no search by a genre code finds
+        # (but the one whose genre line is empty: it names nothing).
+        found = set()
+        for code in range(1, len(MOVIE_ORDER) + 1):
+            hits = tool('search', '--db', 'movies', '--genre', code, out).stdout.decode()
+            found |= {int(line[:4]) for line in hits.splitlines()}
+        self.assertEqual(set(range(len(genres))) - found, {1, 2, 4, 5, 8})
+        r = tool('check', out)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stdout.decode().splitlines(), [
+            'MOVI0000.VLD: slot 1 line 2: warning: 冒険 is not a movies genre, so no search by '
+            'code finds it; 4 records hold it, the first here',
+            'MOVI0000.VLD: slot 2 line 2: warning: 探検 is not a movies genre, so no search by '
+            'code finds it; 2 records hold it, the first here',
+            'the movies genre names are ' + names,
+            '1 data files checked, 0 with faults, 0 faults, 2 warnings'])
 
         def place(category, prefecture):
             return '\n'.join(['名所', category, prefecture] + [''] * 9 + ['--']) + '\n'
-        movie_genres = ' '.join(sorted(MOVIE_GENRES, key=lambda g: MOVIE_ORDER.index(g)))
         cases = [
-            ('movies', movie('冒険,戦争'), ['src.txt:3: warning: 冒険 is not a movies genre, so no '
-                                            'search by code finds it; the genre names are ' +
-                                            movie_genres]),
-            ('movies', movie('ｱｸｼｮﾝ, 推理,ＳＦ'), []),  # as a search folds them
-            ('movies', movie(''), []),
-            ('places', place('飲', '東京都'), ['src.txt:3: warning: 東京都 is not a places prefecture']),
-            ('places', place('飲食', '東京'), ['src.txt:2: warning: 飲食 is not a places category']),
-            ('cooking', '肉じゃが\n肉、和\nID\n--\n', ['src.txt:2: warning: 肉、和 is not a cooking']),
+            ('places', place('飲食', '東京都'), []),  # 飲 and 東京 find them
+            ('places', place('旅館', 'ハワイ'),
+             ['src.txt:2: warning: 旅館 is not a places category, so no search by code finds it',
+              'src.txt:3: warning: ハワイ is not a places prefecture, so no search by code finds it',
+              'src.txt: the places category names are ', 'src.txt: the places prefecture names are ']),
+            ('cooking', '肉じゃが\n肉、和\nID\n--\n', []),
         ]
         for db, text, warnings in cases:
             with self.subTest(text=text):
@@ -350,13 +378,10 @@ class DataToolTest(unittest.TestCase):
                 shutil.rmtree(out, ignore_errors=True)
                 r = tool('pack', '--db', db, self.source(text), '-o', out)
                 self.assertEqual(r.returncode, 0)
-                got = [line for line in r.stderr.decode().splitlines() if 'warning' in line]
+                got = [line for line in r.stderr.decode().splitlines() if 'slots' not in line]
                 self.assertEqual(len(got), len(warnings), got)
                 for line, want in zip(got, warnings):
                     self.assertTrue(line.startswith(self.dir + want), line)
-                r = tool('check', out)
-                self.assertEqual(r.returncode, 0)
-                self.assertEqual(r.stdout.count(b': warning: '), len(warnings))
 
     def test_codes_prints_each_list_with_its_numbers(self):
         r = tool('codes')

@@ -43,14 +43,16 @@ class StoreCheckTest(unittest.TestCase):
                        capture_output=True, timeout=60, check=True)
         self.assertEqual(sorted(os.listdir(self.dir)),
                          ['COOK0000.VLD', 'COOKIDX1.VLD', 'COOKIDX2.VLD', 'COOKMEMO.VLD'])
-        # The index lines are compared with the data files too; the fixture's categories are
-        # no code names, which is warned about, one warning a record.
+        # The index lines are compared with the data files too; the fixture's categories
+        # (CAT0 to CAT6) are no code names, which is warned about, one warning a name.
         status, report = self.check()
         lines = report.splitlines()
         self.assertEqual(status, 0)
         self.assertEqual(lines[-2:], ['3 memo and index files checked, 0 faults',
-                                      '1 data files checked, 0 with faults, 0 faults, 100 warnings'])
-        self.assertEqual([line for line in lines[:-2] if ': warning: ' not in line], [])
+                                      '1 data files checked, 0 with faults, 0 faults, 7 warnings'])
+        self.assertEqual([line for line in lines[:-2] if ': warning: ' not in line],
+                         [line for line in lines if line.startswith('the cooking category names are ')])
+        self.assertEqual(len(lines), 10)
 
     def test_damage_is_reported(self):
         good_index = b'100\r\n' + b'X\r\n' * 100

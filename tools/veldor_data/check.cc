@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/record_format.h"
 #include "store/repack_record.h"
+#include "veldor_data/code_warnings.h"
 #include "veldor_data/tool.h"
 #include "veldor_data/transaction.h"
 
@@ -59,6 +61,7 @@ int check(Files& files, const Options& o) {
   }
   std::erase_if(names, [](const std::string& name) { return name[0] == '.'; });
   std::sort(names.begin(), names.end());
+  std::map<uint8_t, CodeNameWarnings> code_warnings;
   const std::vector<std::string> repack_faults = repack_record_faults(files, dir);
   for (const std::string& fault : repack_faults) {
     std::printf("%s: %s\n", kRepackRecordName, fault.c_str());
@@ -110,14 +113,15 @@ int check(Files& files, const Options& o) {
       int32_t offsets[kRecordsPerFile];
       parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
       for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
-        for (const auto& [line, text] : code_name_warnings(id, record_text(bytes, offsets, slot))) {
-          std::printf("%s: slot %d line %zu: %s\n", name.c_str(), slot, line, text.c_str());
-          ++warning_count;
-        }
+        code_warnings.try_emplace(id, id).first->second.add(record_text(bytes, offsets, slot), [&](size_t line) {
+          return name + ": slot " + std::to_string(slot) + " line " + std::to_string(line);
+        });
       }
     }
     if (fault_count > before) ++faulty;
   }
+  // Names outside the code lists once each, with their counts over the whole directory.
+  for (auto& [id, warnings] : code_warnings) warning_count += warnings.print(stdout, "");
   int stores = 0;
   const long store_faults = check_memo_and_index_files(files, dir, names, &stores);
   if (stores > 0) {

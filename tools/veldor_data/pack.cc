@@ -12,6 +12,7 @@
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/record_format.h"
+#include "veldor_data/code_warnings.h"
 #include "veldor_data/repack.h"
 #include "veldor_data/tool.h"
 #include "veldor_data/transaction.h"
@@ -145,6 +146,7 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
   size_t line_number = 0;
   size_t start = 0;
   std::string sjis;
+  CodeNameWarnings code_warnings(id);
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
@@ -175,10 +177,9 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
                    layout.head_lines());
     }
     if (!record_bad && check_packed_record(record, id, record_line, refusals)) {
-      for (const auto& [line_in_record, warning] : code_name_warnings(id, record)) {
-        std::fprintf(stderr, "%s:%zu: %s\n", source.c_str(), record_line + line_in_record,
-                     warning.c_str());
-      }
+      code_warnings.add(record, [&](size_t line_in_record) {
+        return source + ":" + std::to_string(record_line + line_in_record);
+      });
       records.push_back(record);
     }
     record.clear();
@@ -187,6 +188,7 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
     pending_text = false;
   }
   if (pending_text) refusals.add(record_line, "last record has no terminator line \"--\"");
+  (void)code_warnings.print(stderr, source + ": ");
   refusals.hint();
   if (refusals.count > refusals.shown) {
     std::fprintf(stderr, "%s: %d more refusals not shown\n", source.c_str(),

@@ -62,11 +62,6 @@ int code_by_folded_name(int list, const std::string& folded_name);
 // The names of code list `list` in code order, UTF-8, separated by spaces.
 std::string code_names_text(int list);
 
-// Warnings about the code-list lines (genre, category, prefecture) of one Shift-JIS
-// record: each name that is not in its list, as (0-based line of the record, UTF-8 text).
-std::vector<std::pair<size_t, std::string>> code_name_warnings(uint8_t database_id,
-                                                               std::string_view record);
-
 // The index lines of record line `line` for one data file: the folded line of each of its
 // 100 records, cut out as the index builder cuts them.
 std::vector<std::string> index_lines_of_data_file(std::string_view bytes, uint16_t line);
