@@ -271,11 +271,19 @@ class OutputFormats(unittest.TestCase):
 
     def check_against_unpack(self, db, path, memos):
         records = unpack_records(db, path)
-        self.assertEqual(len(records) % 100, 0)
-        exported = tool('export', '--db', db, path)
+        exported = tool('export', '--db', db, '--all', path)
         self.assertEqual(exported.returncode, 0, exported.stderr)
         rows = [json.loads(line) for line in exported.stdout.decode('utf-8').splitlines()]
-        self.assertEqual(len(rows), len(records))
+        self.assertEqual(len(rows) % 100, 0)
+
+        def empty(row):
+            return not any(v for k, v in row.items() if k != 'serial')
+        # unpack leaves out the empty records that end the last data file, export without
+        # --all every empty record that has no memo.
+        self.assertLessEqual(len(records), len(rows))
+        self.assertTrue(all(empty(row) for row in rows[len(records):]))
+        plain = tool('export', '--db', db, path).stdout.decode('utf-8').splitlines()
+        self.assertEqual([json.loads(line) for line in plain], [row for row in rows if not empty(row)])
         keys = list(rows[0])
         fields = keys[1:keys.index('memo')]
         self.assertEqual(keys, ['serial'] + fields + ['memo'] +
@@ -285,7 +293,7 @@ class OutputFormats(unittest.TestCase):
                              text, row['serial'])
             self.assertEqual(row['memo'], memos.get((int(row['serial'][:2]), int(row['serial'][2:])), ''))
 
-        exported = tool('export', '--db', db, '--format', 'csv', path)
+        exported = tool('export', '--db', db, '--format', 'csv', '--all', path)
         self.assertEqual(exported.returncode, 0, exported.stderr)
         self.assertIn(b'\r\n', exported.stdout)
         table = list(csv.reader(io.StringIO(exported.stdout.decode('utf-8'), newline='')))
@@ -348,7 +356,7 @@ class OutputFormats(unittest.TestCase):
             with open(path + 'COOK0000.VLD', 'wb') as f:
                 f.write(bytes(file))
             rows = [json.loads(line) for line in
-                    tool('export', '--db', 'cooking', path).stdout.decode('utf-8').splitlines()]
+                    tool('export', '--db', 'cooking', '--all', path).stdout.decode('utf-8').splitlines()]
             self.assertEqual(rows[0]['name'], '鯖の味噌煮')
             self.assertEqual(rows[1]['name'], file[8:1000].decode('ascii'))
             self.assertEqual(rows[1]['body'], [])
@@ -419,7 +427,15 @@ class ExitStatus(unittest.TestCase):
             (['search', '--db', 'movies', '--title', '', d], 2, 'nothing to search for'),
             (['search', '--db', 'movies', '--exact', '--title', 'a', d], 2, '--exact needs --keyword'),
             (['search', '--db', 'movies', '--title', 'a', '--limit', '0', d], 2, '--limit'),
-            (['search', '--db', 'movies', '--title', 'a', '--format', 'csv', d], 2, 'unknown format'),
+            (['search', '--db', 'movies', '--title', 'a', '--format', 'xml', d], 2,
+             'unknown format "xml" (text, tsv, csv or json)'),
+            (['search', '--db', 'movies', '--title', 'a', '--fields', 'title', d], 2,
+             '--fields needs --format tsv, csv or json'),
+            (['search', '--db', 'movies', '--title', 'a', '--format=tsv', '--fields=colour', d], 2,
+             'movies has no field "colour"; the names: serial title original'),
+            (['search', '--db', 'movies', '--title', 'a', '--count=3', d], 2, '--count takes no value'),
+            (['export', '--db', 'movies', '--count', d], 2, 'unknown option --count'),
+            (['export', '--db', 'movies', '--all=yes', d], 2, '--all takes no value'),
             (['search', '--db', 'films', '--title', 'a', d], 2, 'unknown database "films"'),
             (['search', '--title', 'a', d], 2, 'needs --db'),
             (['search', '--db', 'movies', '--title', 'a'], 2, 'needs one data directory'),
@@ -430,7 +446,8 @@ class ExitStatus(unittest.TestCase):
             (['export', '--db', 'movies', '--format', 'csv', d], 0, ''),
             (['export', '--db', 'movies', self.empty], 1, 'no data files of movies'),
             (['export', '--db', 'movies', '--title', 'a', d], 2, 'unknown option --title'),
-            (['export', '--db', 'movies', '--format', 'tsv', d], 2, 'unknown format'),
+            (['export', '--db', 'movies', '--format', 'text', d], 2,
+             'unknown format "text" (tsv, csv or json)'),
             (['export', d], 2, 'needs --db'),
         ]
         for args, status, message in cases:

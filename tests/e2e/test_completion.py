@@ -91,15 +91,17 @@ class CompletionTest(unittest.TestCase):
 
     def test_field_lists_are_the_tools_own(self):
         usage = subprocess.run([DATA_TOOL, '--help'], capture_output=True, check=True).stdout.decode()
-        table = usage[usage.index('search fields'):usage.index('databases:')]
+        table = usage[usage.index('search fields'):]
         form = {}
         for line in table.splitlines()[2:]:
             m = re.match(r'^  (\w+)\s+(.*)$', line)
             if m:
                 db = m.group(1)
                 form[db] = m.group(2).replace('*', '').split()
-            else:
+            elif line.startswith(' ' * 5):
                 form[db] += line.replace('*', '').split()
+            else:
+                break
         self.assertEqual(len(form), 6)
         for db, names in form.items():
             with self.subTest(db=db):

@@ -151,16 +151,34 @@ class DataToolTest(unittest.TestCase):
         text = ''.join(cooking('料理%d' % i) for i in range(103))
         r = tool('pack', '--db', 'cooking', '--first', '5', self.source(text), '-o', out)
         self.assertEqual(r.returncode, 0)
-        self.assertIn(b'COOK0006.VLD: 3 records; slots 3 to 99 hold empty records', r.stderr)
+        self.assertEqual(r.stderr, b'COOK0005.VLD to COOK0006.VLD: 103 records, 97 empty slots\n')
         self.assertEqual(sorted(os.listdir(out)), ['COOK0005.VLD', 'COOK0006.VLD'])
         data = read(os.path.join(out, 'COOK0006.VLD'))
         offsets = header_offsets(data)
         self.assertEqual(offsets[0], 1000)
         self.assertEqual(data[offsets[3]:offsets[4]], b'\r\n\r\n\r\n--\r\n')
         self.assertEqual(offsets[99] + 10, len(data))
-        unpacked = tool('unpack', '--db', 'cooking', out).stdout.decode()
-        self.assertEqual(unpacked, text + '\n\n\n--\n' * 97)
         self.assertEqual(tool('check', out).returncode, 0)
+        # unpack leaves the fillers out and pack puts them back: a record appended to what
+        # unpack gives takes the first empty slot.
+        unpacked = tool('unpack', '--db', 'cooking', out).stdout.decode()
+        self.assertEqual(unpacked, text)
+        again = os.path.join(self.dir, 'again')
+        r = tool('pack', '--db', 'cooking', '--first', '5', self.source(unpacked + cooking('新')), '-o', again)
+        self.assertEqual(r.stderr, b'COOK0005.VLD to COOK0006.VLD: 104 records, 96 empty slots\n')
+        self.assertEqual(sorted(os.listdir(again)), ['COOK0005.VLD', 'COOK0006.VLD'])
+        r = tool('search', '--db', 'cooking', '--name', '新', again)
+        self.assertEqual(r.stdout.decode(), '0603  新\n')
+        # Empty records elsewhere are records: only those that end the last file go.
+        gaps = cooking('a') + '\n\n\n--\n' + cooking('b') + '\n\n\n--\n' * 2
+        shutil.rmtree(again)
+        tool('pack', '--db', 'cooking', self.source(gaps), '-o', again)
+        self.assertEqual(tool('unpack', '--db', 'cooking', again).stdout.decode(),
+                         gaps[:-len('\n\n\n--\n') * 2])
+        # A last file of fillers alone keeps its first slot, so that it is packed again.
+        shutil.rmtree(again)
+        tool('pack', '--db', 'cooking', self.source('\n\n\n--\n'), '-o', again)
+        self.assertEqual(tool('unpack', '--db', 'cooking', again).stdout, b'\n\n\n--\n')
 
     def test_crlf_sources_and_case_variants(self):
         out = self.out()
@@ -216,7 +234,8 @@ class DataToolTest(unittest.TestCase):
         # What unpack makes of damaged files is always a source that packs again.
         r = tool('unpack', '--db', 'cooking', out)
         self.assertEqual(r.returncode, 0)
-        self.assertEqual(r.stdout.count(b'\n--\n'), 700)
+        # (the junk file, last, keeps only its first slot: its others are fillers)
+        self.assertEqual(r.stdout.count(b'\n--\n'), 601)
         again = os.path.join(self.dir, 'again')
         r = tool('pack', '--db', 'cooking', self.source(r.stdout, 'unpacked.txt'), '-o', again)
         self.assertEqual(r.returncode, 1)  # only the line of 999 bytes is refused
@@ -231,8 +250,7 @@ class DataToolTest(unittest.TestCase):
                                                                          long_body, '--']) + '\n'
         out = self.out()
         r = tool('pack', '--db', 'movies', self.source(movie), '-o', out)
-        self.assertEqual((r.returncode, r.stderr), (0, b'MOVI0000.VLD: 1 records; slots 1 to 99 '
-                                                       b'hold empty records\n'))
+        self.assertEqual((r.returncode, r.stderr), (0, b'MOVI0000.VLD: 1 record, 99 empty slots\n'))
         self.assertEqual(tool('check', out).returncode, 0)
         self.assertEqual(tool('unpack', '--db', 'movies', out).stdout.decode().split('--\n')[0],
                          movie[:-3])
@@ -344,7 +362,7 @@ class DataToolTest(unittest.TestCase):
             src + ':37: warning: 探検 is not a movies genre, so no search by code finds it; '
             '2 records hold it, the first here',
             src + ': the movies genre names are ' + names,
-            'MOVI0000.VLD: 9 records; slots 9 to 99 hold empty records'])
+            'MOVI0000.VLD: 9 records, 91 empty slots'])
         # The records warned about are exactly those that no search by a genre code finds
         # (but the one whose genre line is empty: it names nothing).
         found = set()

@@ -36,19 +36,24 @@ int find_form_line(uint8_t database_id, std::string_view name) {
 
 const char kSearchUsage[] =
     "  veldor-data search --db NAME [--FIELD TEXT]... [--keyword WORDS [--exact]]\n"
-    "                     [--format text|tsv|json] [--limit N] DIR\n"
+    "                     [--format text|tsv|csv|json] [--fields LIST] [--limit N]\n"
+    "                     [--count | -q] DIR\n"
     "      Finds what the program's field search (one criterion per form line) and its\n"
     "      keyword search over whole records (loose, or --exact) find, in the same\n"
     "      order, reading current index files where the program would. Both given:\n"
-    "      the records both find. Prints one line per hit (text), or a header line\n"
-    "      and serial, fields and memo (tsv), or JSON Lines with the body too (json);\n"
-    "      --limit N stops after N hits. Exit status 0 when something was found, 1\n"
-    "      when nothing was, 2 on an error. Nothing is written into DIR.\n";
+    "      the records both find. Prints one line per hit (text), or the hits in\n"
+    "      export's formats; --limit N stops after N hits, --count prints their\n"
+    "      number, -q nothing. Exit status 0 when something was found, 1 when\n"
+    "      nothing was, 2 on an error. Nothing is written into DIR.\n";
 
 const char kExportUsage[] =
-    "  veldor-data export --db NAME [--format jsonl|csv] DIR\n"
-    "      Writes every record with its serial, fields, memo, free lines and body as\n"
-    "      JSON Lines (default) or CSV (RFC 4180), UTF-8.\n";
+    "  veldor-data export --db NAME [--format tsv|csv|json] [--fields LIST] [--all]\n"
+    "                     DIR\n"
+    "      Writes every record but the empty ones without a memo (--all: every one)\n"
+    "      with its serial, fields, memo, free lines and body: json (the default;\n"
+    "      jsonl is the same) one object a line, csv (RFC 4180) or tsv (serial,\n"
+    "      fields and memo) with a header line, UTF-8. --fields chooses the columns\n"
+    "      and their order: serial, memo, body, free and the field names.\n";
 
 void print_search_usage(std::FILE* out) {
   std::fputs(kSearchUsage, out);

@@ -28,18 +28,25 @@ int run_codes(Files&, const Options& o) { return codes(o); }
 
 const Command kCommands[] = {
     {"pack",
-     "  veldor-data pack --db NAME [--first N] [--drop-memos] SOURCE.txt -o DIR\n"
-     "      Packs UTF-8 records into DIR/<PREFIX>nnnn.VLD, 100 records a file, numbered\n"
-     "      from N (default 0). A record is its field lines, three free lines (movies,\n"
-     "      music, books, places), body lines and a line beginning with \"--\". Nothing is\n"
-     "      written when any record is refused. Memos of the data files replaced go with\n"
-     "      their records when these are found again unchanged; when some cannot, nothing\n"
-     "      is written, unless --drop-memos drops those. Index files that no longer match\n"
-     "      the data files are removed.\n",
+     "  veldor-data pack --db NAME [--first N] [--drop-memos]\n"
+     "                   [--encoding utf-8|shift-jis] [--format text|jsonl|csv]\n"
+     "                   SOURCE -o DIR\n"
+     "      Packs the records of SOURCE (UTF-8 text, or Shift-JIS with --encoding;\n"
+     "      \"-\": standard input) into DIR/<PREFIX>nnnn.VLD, 100 records a file,\n"
+     "      numbered from N (default 0); the last file is filled with empty records.\n"
+     "      A record is its field lines, three free lines (movies, music, books,\n"
+     "      places), body lines and a line beginning with \"--\"; --format jsonl or\n"
+     "      csv reads what export writes instead. Nothing is written when any record\n"
+     "      is refused.\n"
+     "      Memos of the data files replaced go with their records when these are\n"
+     "      found again unchanged; when some cannot, nothing is written, unless\n"
+     "      --drop-memos drops those. Index files that no longer match the data files\n"
+     "      are removed.\n",
      pack, nullptr},
     {"unpack",
      "  veldor-data unpack --db NAME DIR\n"
-     "      Prints every record of the database's data files in DIR as UTF-8.\n",
+     "      Prints every record of the database's data files in DIR as UTF-8, but the\n"
+     "      empty records that end the last file (pack puts them back).\n",
      unpack, nullptr},
     {"check",
      "  veldor-data check DIR\n"
@@ -60,8 +67,13 @@ const Command kCommands[] = {
     {"export", kExportUsage, nullptr, export_command},
 };
 
+// The program's version; the data tool comes with it.
+const char kVersionText[] = "veldor-data 1.20\n";
+
 // After the search and export usage, which lists every field name.
 const char kHelpEnd[] =
+    "  veldor-data --help | --version\n"
+    "every option that takes a value also as --name=value (-o as --output=DIR)\n"
     "databases: movies music books places cooking trivia\n"
     "exit status: 0 done, 1 faults found or nothing written, 2 could not run (a wrong\n"
     "command line, a directory that does not exist or cannot be listed, output that\n"
@@ -91,7 +103,26 @@ void print_help() {
 // The options pack, unpack, check, codes and generate take: those that take a value.
 bool option_takes_value(std::string_view name) {
   return name == "--db" || name == "--first" || name == "--files" || name == "--seed" ||
-         name == "-o";
+         name == "-o" || name == "--output" || name == "--encoding" || name == "--format";
+}
+
+bool source_encoding(const char* name, bool* shift_jis) {
+  if (std::strcmp(name, "utf-8") != 0 && std::strcmp(name, "shift-jis") != 0) return false;
+  *shift_jis = name[0] == 's';
+  return true;
+}
+
+bool source_format(const char* name, SourceFormat* format) {
+  if (std::strcmp(name, "text") == 0) {
+    *format = SourceFormat::kText;
+  } else if (std::strcmp(name, "jsonl") == 0 || std::strcmp(name, "json") == 0) {
+    *format = SourceFormat::kJson;
+  } else if (std::strcmp(name, "csv") == 0) {
+    *format = SourceFormat::kCsv;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The value of a numeric option, from low to high; false when it is none.
@@ -133,9 +164,17 @@ int read_options(const std::vector<std::string>& args, Options& o) {
       o.text = true;
     } else if (a.name == "--drop-memos" && !a.inline_value) {
       o.drop_memos = true;
-    } else if (a.name == "-o") {
+    } else if (a.name == "-o" || a.name == "--output") {
       if (!value) return usage_error("-o needs a directory", nullptr);
       o.output = value;
+    } else if (a.name == "--encoding") {
+      if (!value || !source_encoding(value, &o.shift_jis)) {
+        return usage_error("--encoding needs utf-8 or shift-jis", value);
+      }
+    } else if (a.name == "--format") {
+      if (!value || !source_format(value, &o.source_format)) {
+        return usage_error("--format needs text, jsonl (json) or csv", value);
+      }
     } else {
       return usage_error("unknown option", a.text.c_str());
     }
@@ -155,6 +194,10 @@ const Command* find_command(const std::string& name) {
 int main(int argc, char** argv) {
   using namespace veldor::data_tool;
   set_up_process();
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(kVersionText, stdout);
+    return 0;
+  }
   std::unique_ptr<veldor::Files> files = veldor::make_tool_files();
   // search and export: the command word first, then their own arguments.
   if (argc > 1) {

@@ -13,6 +13,7 @@
 #include "store/data_file.h"
 #include "store/record_format.h"
 #include "veldor_data/code_warnings.h"
+#include "veldor_data/record_sources.h"
 #include "veldor_data/repack.h"
 #include "veldor_data/tool.h"
 #include "veldor_data/transaction.h"
@@ -36,42 +37,58 @@ long code_point_at(std::string_view text, size_t at) {
   return cp;
 }
 
-// After this many lines of invalid UTF-8, a source that reads as Shift-JIS is said to be
-// one, once, and its further invalid lines are only counted.
-constexpr int kInvalidLinesBeforeHint = 3;
+// A source that reads as Shift-JIS is said to be one before anything else; of its lines
+// of invalid UTF-8 this many are shown, the others only counted.
+constexpr int kInvalidLinesShown = 3;
+
+// The source line of a line of the text pack reads (1-based): itself, or where a source
+// of another format put it.
+struct LineMap {
+  const std::vector<size_t>* source_line = nullptr;
+  size_t operator()(size_t line) const {
+    return source_line != nullptr && line >= 1 && line <= source_line->size()
+               ? (*source_line)[line - 1]
+               : line;
+  }
+};
 
 struct Refusals {
   const std::string& source;
-  bool looks_like_sjis = false;  // the whole source is valid Shift-JIS text
+  LineMap map;
   int count = 0;
   int shown = 0;
   int invalid_utf8 = 0;
-  bool hinted = false;
   void add(size_t line, const std::string& reason) {
     ++count;
     if (shown < kMaxReported) {
       ++shown;
-      std::fprintf(stderr, "%s:%zu: %s\n", source.c_str(), line, reason.c_str());
+      std::fprintf(stderr, "%s:%zu: %s\n", source.c_str(), map(line), reason.c_str());
     }
   }
   void add_invalid_utf8(size_t line, const std::string& reason) {
-    ++invalid_utf8;
-    if (hinted) {
+    if (++invalid_utf8 <= kInvalidLinesShown) {
+      add(line, reason);
+    } else {
       ++count;
-      return;
     }
-    add(line, reason);
-    if (invalid_utf8 >= kInvalidLinesBeforeHint) hint();
   }
-  void hint() {
-    if (hinted || !looks_like_sjis || invalid_utf8 == 0) return;
-    hinted = true;
+  void hint() const {
     std::fprintf(stderr,
-                 "%s: this file looks like Shift-JIS, not UTF-8; convert it first, for "
-                 "example with iconv -f CP932 -t UTF-8 %s > %s.utf8\n",
+                 "%s: this file looks like Shift-JIS, not UTF-8: pack --encoding=shift-jis "
+                 "reads it (or convert it, for example with iconv -f CP932 -t UTF-8 %s > "
+                 "%s.utf8)\n",
                  source.c_str(), source.c_str(), source.c_str());
   }
 };
+
+bool valid_utf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const long cp = code_point_at(text, at);
+    if (cp < 0) return false;
+    at += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+  }
+  return true;
+}
 
 // True when the text holds bytes beyond ASCII and every one of them is part of a
 // Shift-JIS (CP932) character.
@@ -81,8 +98,9 @@ bool reads_as_sjis(std::string_view text) {
   return beyond_ascii && sjis_to_utf8(text).find("\xEF\xBF\xBD") == std::string::npos;
 }
 
-// Converts one source line (no line end) to Shift-JIS; refuses what a record cannot hold.
-bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
+// Converts one source line (no line end) to Shift-JIS, or with `shift_jis` takes it as it
+// is; refuses what a record cannot hold.
+bool convert_line(std::string_view utf8, size_t line_number, bool shift_jis, Refusals& refusals,
                   std::string& sjis) {
   // Control bytes (HT aside) would reach the terminal as commands of their own; the
   // program shows them as "?", and a record never holds them.
@@ -93,6 +111,14 @@ bool convert_line(std::string_view utf8, size_t line_number, Refusals& refusals,
       refusals.add(line_number, reason);
       return false;
     }
+  }
+  if (shift_jis) {
+    if (sjis_to_utf8(utf8).find("\xEF\xBF\xBD") != std::string::npos) {
+      refusals.add(line_number, "bytes that are no Shift-JIS (CP932) character");
+      return false;
+    }
+    sjis.assign(utf8);
+    return true;
   }
   size_t bad = 0;
   if (!utf8_to_sjis(utf8, sjis, &bad)) {
@@ -132,9 +158,12 @@ bool check_packed_record(const std::string& record, uint8_t id, size_t record_li
 }
 
 // Splits a source into Shift-JIS records (CR LF line ends, terminator included).
-bool parse_source(std::string_view text, uint8_t id, const std::string& source,
-                  std::vector<std::string>& records) {
-  Refusals refusals{source, reads_as_sjis(text)};
+// `source_line`, when given, names the source line of each line of the text.
+bool parse_source(std::string_view text, uint8_t id, const std::string& source, bool shift_jis,
+                  const std::vector<size_t>* source_line, std::vector<std::string>& records) {
+  const LineMap map{source_line};
+  Refusals refusals{source, map};
+  if (!shift_jis && !valid_utf8(text) && reads_as_sjis(text)) refusals.hint();
   const DatabaseInfo& layout = kDatabaseTable[id];
   // A byte-order mark is no part of the first line.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -156,7 +185,7 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
     ++line_number;
     if (lines_in_record == 0) record_line = line_number;
 
-    if (!convert_line(line, line_number, refusals, sjis)) {
+    if (!convert_line(line, line_number, shift_jis, refusals, sjis)) {
       record_bad = true;
       sjis.clear();
     }
@@ -173,12 +202,12 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
       std::fprintf(stderr,
                    "%s:%zu: warning: record of %zu lines before its terminator; %s records "
                    "have %d field and free lines\n",
-                   source.c_str(), record_line, lines_in_record - 1, layout.tool_name,
+                   source.c_str(), map(record_line), lines_in_record - 1, layout.tool_name,
                    layout.head_lines());
     }
     if (!record_bad && check_packed_record(record, id, record_line, refusals)) {
       code_warnings.add(record, [&](size_t line_in_record) {
-        return source + ":" + std::to_string(record_line + line_in_record);
+        return source + ":" + std::to_string(map(record_line + line_in_record));
       });
       records.push_back(record);
     }
@@ -189,7 +218,6 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source,
   }
   if (pending_text) refusals.add(record_line, "last record has no terminator line \"--\"");
   (void)code_warnings.print(stderr, source + ": ");
-  refusals.hint();
   if (refusals.count > refusals.shown) {
     std::fprintf(stderr, "%s: %d more refusals not shown\n", source.c_str(),
                  refusals.count - refusals.shown);
@@ -213,6 +241,20 @@ bool read_whole_file(Files& files, const std::string& path, std::string& out, of
   files.close(h);
   if (size > largest) errno = EFBIG;
   return ok;
+}
+
+bool read_standard_input(std::string& out, off_t largest) {
+  out.clear();
+  char chunk[1 << 16];
+  for (;;) {
+    const size_t got = std::fread(chunk, 1, sizeof chunk, stdin);
+    out.append(chunk, got);
+    if (static_cast<off_t>(out.size()) > largest) {
+      errno = EFBIG;
+      return false;
+    }
+    if (got < sizeof chunk) return std::ferror(stdin) == 0;
+  }
 }
 
 bool read_data_file(Files& files, const std::string& path, std::string& out, off_t* file_size) {
@@ -320,15 +362,32 @@ int pack(Files& files, const Options& o) {
     std::fprintf(stderr, "veldor-data pack: needs one source file and -o DIR\n");
     return kCannotRun;
   }
-  const std::string& source = o.inputs[0];
+  // "-" is standard input, named so in messages.
+  const std::string source = o.inputs[0] == "-" ? "(standard input)" : o.inputs[0];
   std::string text;
-  if (!read_whole_file(files, source, text, kLargestSource)) {
+  if (!(o.inputs[0] == "-" ? read_standard_input(text, kLargestSource)
+                           : read_whole_file(files, source, text, kLargestSource))) {
     std::fprintf(stderr, "%s: cannot be read: %s\n", source.c_str(),
                  errno == EFBIG ? "larger than 100 data files can hold" : std::strerror(errno));
     return kFaults;
   }
+  TextSource converted;
+  if (o.source_format != SourceFormat::kText) {
+    if (o.shift_jis) {
+      std::fprintf(stderr, "veldor-data pack: --encoding=shift-jis is for the text form; "
+                           "what export writes is UTF-8\n");
+      return kCannotRun;
+    }
+    if (!exported_to_text(o.source_format == SourceFormat::kCsv, id, text, source, converted)) {
+      std::fprintf(stderr, "%s: refused; no data file written\n", source.c_str());
+      return kFaults;
+    }
+    text = std::move(converted.text);
+  }
   std::vector<std::string> records;
-  if (!parse_source(text, id, source, records)) {
+  if (!parse_source(text, id, source, o.shift_jis,
+                    o.source_format != SourceFormat::kText ? &converted.source_line : nullptr,
+                    records)) {
     std::fprintf(stderr, "%s: refused; no data file written\n", source.c_str());
     return kFaults;
   }
@@ -382,14 +441,13 @@ int pack(Files& files, const Options& o) {
                  name.c_str());
   }
   if (outcome == Transaction::Outcome::kUnfinished) return kFaults;
-  for (const auto& [number, bytes] : written) {
-    const size_t held = std::min(kRecordsPerFile,
-                                 records.size() - (number - o.first) * kRecordsPerFile);
-    if (held < kRecordsPerFile) {
-      std::fprintf(stderr, "%s: %zu records; slots %zu to 99 hold empty records\n",
-                   data_file_name(kDatabaseTable[id].prefix, number).c_str(), held, held);
-    }
-  }
+  // The summary: the records packed, and the empty records that fill the last file.
+  const char* prefix = kDatabaseTable[id].prefix;
+  std::string names = data_file_name(prefix, o.first);
+  if (last > o.first) names += " to " + data_file_name(prefix, last);
+  const size_t empty_slots = file_count * kRecordsPerFile - records.size();
+  std::fprintf(stderr, "%s: %zu record%s, %zu empty slot%s\n", names.c_str(), records.size(),
+               records.size() == 1 ? "" : "s", empty_slots, empty_slots == 1 ? "" : "s");
   return kDone;
 }
 
@@ -404,7 +462,12 @@ int unpack(Files& files, const Options& o) {
   if (!existing_dir(files, "unpack", o.inputs[0], dir)) return kCannotRun;
   if (const int status = check_readable_directory(files, dir, "unpack")) return status;
   int status = kDone;
+  int last_file = -1;
   for (int n = 0; n <= kLastFileNumber; ++n) {
+    if (files.regular_exists(dir, data_file_name(kDatabaseTable[id].prefix, n))) last_file = n;
+  }
+  const std::string empty = empty_record(id);
+  for (int n = 0; n <= last_file; ++n) {
     const std::string name = data_file_name(kDatabaseTable[id].prefix, n);
     if (!files.regular_exists(dir, name)) continue;
     std::string bytes;
@@ -416,10 +479,17 @@ int unpack(Files& files, const Options& o) {
     }
     int32_t offsets[kRecordsPerFile];
     parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
+    // The empty records that end the last data file are the fillers pack adds: left out,
+    // as pack puts them back (its first slot stays, so that the file is made again).
+    int slots = static_cast<int>(kRecordsPerFile);
+    while (n == last_file && slots > 1) {
+      const std::string_view record = record_text(bytes, offsets, slots - 1);
+      if (!record.empty() && record != empty) break;
+      --slots;
+    }
     std::string out;
-    for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+    for (int slot = 0; slot < slots; ++slot) {
       std::string_view record = record_text(bytes, offsets, slot);
-      const std::string empty = empty_record(id);
       if (record.empty()) record = empty;  // a slot pointing nowhere
       std::string text = sjis_to_utf8(record);
       std::string lf;  // CR LF back to LF

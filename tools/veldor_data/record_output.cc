@@ -220,9 +220,12 @@ std::string serial_text(uint8_t file_number, uint8_t slot) {
 
 }  // namespace
 
-RecordWriter::RecordWriter(Format format, uint8_t database_id, bool terminal)
-    : format_(format), database_id_(database_id),
-      converter_(format == Format::kText && terminal) {}
+RecordWriter::RecordWriter(Format format, uint8_t database_id, bool terminal,
+                           std::vector<Column> columns)
+    : format_(format), database_id_(database_id), columns_(std::move(columns)),
+      converter_(format == Format::kText && terminal) {
+  if (columns_.empty()) columns_ = default_columns(database_id, format != Format::kTsv);
+}
 
 const std::string& RecordWriter::utf8(std::string_view sjis) {
   converted_.clear();
@@ -243,19 +246,31 @@ void RecordWriter::header() {
   if (format_ != Format::kTsv && format_ != Format::kCsv) return;
   const DatabaseInfo& layout = kDatabaseTable[database_id_];
   const char* separator = format_ == Format::kTsv ? "\t" : ",";
-  std::string line = "serial";
-  for (int i = 0; i < layout.field_lines; ++i) {
-    line += separator;
-    line += field_name(database_id_, i);
+  std::string line;
+  for (const Column& c : columns_) {
+    const auto name = [&](const std::string& text) {
+      if (!line.empty()) line += separator;
+      line += text;
+    };
+    switch (c.kind) {
+      case ColumnKind::kSerial:
+        name("serial");
+        break;
+      case ColumnKind::kField:
+        name(field_name(database_id_, c.field));
+        break;
+      case ColumnKind::kMemo:
+        name("memo");
+        break;
+      case ColumnKind::kFree:
+        for (int i = 1; i <= layout.free_lines; ++i) name("free" + std::to_string(i));
+        break;
+      case ColumnKind::kBody:
+        name("body");
+        break;
+    }
   }
-  line += separator;
-  line += "memo";
-  if (format_ == Format::kCsv) {
-    for (int i = 1; i <= layout.free_lines; ++i) line += ",free" + std::to_string(i);
-    line += ",body\r\n";
-  } else {
-    line += '\n';
-  }
+  line += format_ == Format::kCsv ? "\r\n" : "\n";
   put(line);
 }
 
@@ -279,67 +294,68 @@ void RecordWriter::list_line(uint8_t file_number, uint8_t slot, std::string_view
 }
 
 void RecordWriter::record(const Record& r) {
+  if (format_ == Format::kText) return;
   std::string line;
-  const std::string serial = serial_text(r.file_number, r.slot);
-  switch (format_) {
-    case Format::kText:
+  // One cell of TSV or CSV, or one value of JSON under its key.
+  const auto cell = [&](const char* key, std::string_view sjis) {
+    if (format_ == Format::kJson) {
+      line += line.empty() ? "{\"" : ",\"";
+      line += key;
+      line += "\":";
+      append_json_string(utf8(sjis), line);
       return;
-    case Format::kTsv:
-      line = serial;
-      for (const std::string& field : r.fields) {
-        line += '\t';
-        append_tsv_field(utf8(field), line);
-      }
-      line += '\t';
-      append_tsv_field(utf8(r.memo), line);
-      line += '\n';
-      break;
-    case Format::kJson: {
-      line = "{\"serial\":\"" + serial + "\"";
-      for (size_t i = 0; i < r.fields.size(); ++i) {
-        line += ",\"";
-        line += field_name(database_id_, static_cast<int>(i));
-        line += "\":";
-        append_json_string(utf8(r.fields[i]), line);
-      }
-      line += ",\"memo\":";
-      append_json_string(utf8(r.memo), line);
-      const auto list = [&](const char* key, const std::vector<std::string>& lines) {
-        line += ",\"";
-        line += key;
-        line += "\":[";
-        for (size_t i = 0; i < lines.size(); ++i) {
-          if (i > 0) line += ',';
-          append_json_string(utf8(lines[i]), line);
-        }
-        line += ']';
-      };
-      if (!r.free_lines.empty()) list("free", r.free_lines);
-      list("body", r.body);
-      line += "}\n";
-      break;
     }
-    case Format::kCsv: {
-      line = serial;
-      const auto field = [&](std::string_view sjis) {
-        line += ',';
-        append_csv_field(utf8(sjis), line);
-      };
-      for (const std::string& f : r.fields) field(f);
-      field(r.memo);
-      for (const std::string& f : r.free_lines) field(f);
-      // The body in one field, its lines joined by line feeds as spreadsheets join the
-      // lines of a cell.
-      std::string body;
-      for (size_t i = 0; i < r.body.size(); ++i) {
-        if (i > 0) body += '\n';
-        body += r.body[i];
+    if (!line.empty()) line += format_ == Format::kTsv ? '\t' : ',';
+    if (format_ == Format::kTsv) {
+      append_tsv_field(utf8(sjis), line);
+    } else {
+      append_csv_field(utf8(sjis), line);
+    }
+  };
+  // Lines: a JSON array; in TSV and CSV one cell each (free lines) or one cell of them
+  // joined by line feeds (the body), as spreadsheets join the lines of a cell.
+  const auto lines = [&](const char* key, const std::vector<std::string>& all, bool joined) {
+    if (format_ == Format::kJson) {
+      line += line.empty() ? "{\"" : ",\"";
+      line += key;
+      line += "\":[";
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0) line += ',';
+        append_json_string(utf8(all[i]), line);
       }
-      field(body);
-      line += "\r\n";
-      break;
+      line += ']';
+    } else if (joined) {
+      std::string text;
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += all[i];
+      }
+      cell(key, text);
+    } else {
+      for (const std::string& one : all) cell(key, one);
+    }
+  };
+  for (const Column& c : columns_) {
+    switch (c.kind) {
+      case ColumnKind::kSerial:
+        cell("serial", serial_text(r.file_number, r.slot));
+        break;
+      case ColumnKind::kField:
+        cell(field_name(database_id_, c.field), r.fields[static_cast<size_t>(c.field)]);
+        break;
+      case ColumnKind::kMemo:
+        cell("memo", r.memo);
+        break;
+      case ColumnKind::kFree:
+        lines("free", r.free_lines, false);
+        break;
+      case ColumnKind::kBody:
+        lines("body", r.body, true);
+        break;
     }
   }
+  if (format_ == Format::kJson) line += line.empty() ? "{}" : "}";
+  line += format_ == Format::kCsv ? "\r\n" : "\n";
   put(line);
 }
 

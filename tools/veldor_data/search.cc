@@ -38,6 +38,11 @@ struct CommandLine {
   bool keyword_given = false;
   std::string keyword;
   bool exact = false;
+  bool fields_given = false;
+  std::string fields;
+  bool count = false;  // search: the number of hits only
+  bool quiet = false;  // search: nothing but the status
+  bool all = false;    // export: the empty records too
   bool help = false;
   std::vector<Criterion> criteria;
 };
@@ -49,6 +54,7 @@ struct Run {
   uint8_t database_id = kNoDatabase;
   std::string dir;
   Format format = Format::kText;
+  std::vector<Column> columns;  // --fields; none: the format's own
   long limit = 0;  // 0: every hit
 };
 
@@ -58,13 +64,41 @@ int error(const char* command, const std::string& message) {
 }
 
 bool takes_value(std::string_view name) {
-  return name == "db" || name == "format" || name == "limit" || name == "keyword";
+  return name == "db" || name == "format" || name == "limit" || name == "keyword" ||
+         name == "fields";
 }
 
-// How search and export read an option alone: every long option but --exact and --help
+// The options that take no value, and the command that has each; false when `name` is
+// none of them.
+bool flag_option(std::string_view name, bool search, CommandLine& c, bool** flag) {
+  struct Flag {
+    const char* name;
+    bool search;
+    bool CommandLine::*member;
+  };
+  static constexpr Flag kFlags[] = {
+      {"exact", true, &CommandLine::exact},
+      {"count", true, &CommandLine::count},
+      {"quiet", true, &CommandLine::quiet},
+      {"all", false, &CommandLine::all},
+  };
+  for (const Flag& f : kFlags) {
+    if (name == f.name && search == f.search) {
+      *flag = &(c.*f.member);
+      return true;
+    }
+  }
+  return false;
+}
+
+// How search and export read an option alone: every long option but the flags and --help
 // takes a value (the criteria among them).
 bool option_takes_value(std::string_view name) {
-  return name.size() > 2 && name.substr(0, 2) == "--" && name != "--exact" && name != "--help";
+  CommandLine unused;
+  bool* flag = nullptr;
+  const bool is_flag = name.size() > 2 && (flag_option(name.substr(2), true, unused, &flag) ||
+                                           flag_option(name.substr(2), false, unused, &flag));
+  return name.size() > 2 && name.substr(0, 2) == "--" && !is_flag && name != "--help";
 }
 
 // Gives the arguments after the command word their meaning. Returns 0, or the exit status
@@ -81,11 +115,16 @@ int parse_arguments(const char* command, bool search, const std::vector<std::str
       c.help = true;
       continue;
     }
+    if (a.text == "-q" && search) {
+      c.quiet = true;
+      continue;
+    }
     if (a.text[1] != '-') return error(command, "unknown option " + a.text);
     const std::string name = a.name.substr(2);
-    if (name == "exact" && search) {
-      if (a.inline_value) return error(command, "--exact takes no value");
-      c.exact = true;
+    bool* flag = nullptr;
+    if (flag_option(name, search, c, &flag)) {
+      if (a.inline_value) return error(command, "--" + name + " takes no value");
+      *flag = true;
       continue;
     }
     if (!takes_value(name) && !search) return error(command, "unknown option " + a.text);
@@ -95,6 +134,9 @@ int parse_arguments(const char* command, bool search, const std::vector<std::str
       c.db = a.value;
     } else if (name == "format") {
       c.format = a.value;
+    } else if (name == "fields") {
+      c.fields_given = true;
+      c.fields = a.value;
     } else if (name == "limit" && search) {
       c.limit = a.value;
     } else if (name == "keyword" && search) {
@@ -124,18 +166,29 @@ int check_common(Files& files, const CommandLine& c, bool search, Run& run) {
   if (!files.is_directory(run.dir)) return error(run.command, run.dir + ": not a directory");
   if (run.dir.back() != '/') run.dir += '/';
 
+  // The same formats in both commands (jsonl is json: one object a line); text is the
+  // result list's lines, which only a search has.
   const std::string& f = c.format;
   if (search && (f.empty() || f == "text")) {
     run.format = Format::kText;
-  } else if (search && f == "tsv") {
+  } else if (f == "tsv") {
     run.format = Format::kTsv;
   } else if (f == "json" || f == "jsonl" || (!search && f.empty())) {
     run.format = Format::kJson;
-  } else if (!search && f == "csv") {
+  } else if (f == "csv") {
     run.format = Format::kCsv;
   } else {
     return error(run.command, "unknown format \"" + f + "\" (" +
-                                  (search ? "text, tsv or json" : "jsonl or csv") + ")");
+                                  (search ? "text, tsv, csv or json" : "tsv, csv or json") + ")");
+  }
+  if (c.fields_given) {
+    if (run.format == Format::kText) {
+      return error(run.command, "--fields needs --format tsv, csv or json");
+    }
+    std::string message;
+    if (!parse_columns(run.database_id, c.fields, run.columns, &message)) {
+      return error(run.command, message);
+    }
   }
   if (!c.limit.empty()) {
     char* end = nullptr;
@@ -303,6 +356,13 @@ Hits run_search(Store& s, Search search) {
   return out;
 }
 
+bool is_empty_record(const Record& r) {
+  const auto empty = [](const std::vector<std::string>& lines) {
+    return std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); });
+  };
+  return r.memo.empty() && empty(r.fields) && empty(r.free_lines) && empty(r.body);
+}
+
 std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
@@ -368,12 +428,23 @@ int search_command(Files& files, int argc, char** argv) {
     }
   }
   if (run.limit > 0 && hits.size() > static_cast<size_t>(run.limit)) hits.resize(run.limit);
+  bool hits_counted = false;
 
-  RecordWriter writer(run.format, run.database_id, process::output_is_terminal());
-  writer.header();
+  if (c.count || c.quiet) {
+    // The number of hits, or nothing: the status tells whether any was found.
+    if (c.count && !c.quiet) std::printf("%zu\n", hits.size());
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "veldor-data search: cannot write the output: %s\n", std::strerror(errno));
+      output_failure_said();
+      return 2;
+    }
+    hits_counted = true;
+  }
+  RecordWriter writer(run.format, run.database_id, process::output_is_terminal(), run.columns);
+  if (!hits_counted) writer.header();
   RecordReader reader(s.files, s.dir, s.database_id, s.data, s.memo);
   Record record;
-  for (const auto& [f, r] : hits) {
+  for (const auto& [f, r] : hits_counted ? Hits() : hits) {
     if (run.format == Format::kText) {
       reader.read_head(f, r);
       writer.list_line(f, r, list_line(s.database_id, 1, f, r, s.data.buffer.get(), s.data.held));
@@ -416,7 +487,7 @@ int export_command(Files& files, int argc, char** argv) {
                  kDatabaseTable[run.database_id].tool_name);
     return 1;
   }
-  RecordWriter writer(run.format, run.database_id, false);
+  RecordWriter writer(run.format, run.database_id, false, run.columns);
   writer.header();
   RecordReader reader(s.files, s.dir, s.database_id, s.data, s.memo);
   Record record;
@@ -430,6 +501,9 @@ int export_command(Files& files, int argc, char** argv) {
     }
     for (size_t r = 0; r < kRecordsPerFile; ++r) {
       reader.read(static_cast<uint8_t>(f), static_cast<uint8_t>(r), record);
+      // An empty record without a memo is a filler (pack fills the last data file with
+      // them): left out unless --all asks for every slot.
+      if (!c.all && is_empty_record(record)) continue;
       writer.record(record);
       any = true;
     }

@@ -14,6 +14,7 @@
 #include "platform/utf8_output.h"
 #include "store/data_file.h"
 #include "store/memo.h"
+#include "veldor_data/columns.h"
 
 namespace veldor::data_tool {
 
@@ -97,7 +98,9 @@ class RecordWriter {
  public:
   // `terminal`: standard output is a terminal, so that text lines pad the characters of
   // ambiguous width as the program's console does for a terminal that shows them narrow.
-  RecordWriter(Format format, uint8_t database_id, bool terminal);
+  // `columns`: the parts of a record written, in order; none: the format's own.
+  RecordWriter(Format format, uint8_t database_id, bool terminal,
+               std::vector<Column> columns = {});
 
   // The header line of TSV and CSV (nothing for the other formats).
   void header();
@@ -113,6 +116,7 @@ class RecordWriter {
 
   Format format_;
   uint8_t database_id_;
+  std::vector<Column> columns_;
   Utf8Output converter_;
   std::string converted_;
   std::string out_;

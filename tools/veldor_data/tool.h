@@ -13,6 +13,9 @@
 
 namespace veldor::data_tool {
 
+// What pack reads: the text form of records, or what export writes (JSON Lines, CSV).
+enum class SourceFormat : uint8_t { kText, kJson, kCsv };
+
 struct Options {
   std::string command;
   std::string db;                   // database name, or "all" for generate
@@ -21,6 +24,8 @@ struct Options {
   uint64_t seed = 1;                // generate
   bool text = false;                // generate: UTF-8 source instead of data files
   bool drop_memos = false;          // pack: drop the memos whose records are gone
+  bool shift_jis = false;           // pack: the source is Shift-JIS (CP932), not UTF-8
+  SourceFormat source_format = SourceFormat::kText;  // pack
   std::string output;               // -o DIR
   std::vector<std::string> inputs;  // positional arguments
 };
@@ -93,6 +98,10 @@ long check_memo_and_index_files(Files& files, const std::string& dir,
 constexpr off_t kLargestSource = off_t{1} << 30;  // far more than 100 data files take
 bool read_whole_file(Files& files, const std::string& path, std::string& out,
                      off_t largest = kLargestSource);
+
+// All of standard input; false when it cannot be read or holds more than `largest`
+// bytes (errno EFBIG).
+bool read_standard_input(std::string& out, off_t largest);
 
 // A data file as the program reads it: whole, unless it is larger than a header and 100
 // records of the program's window (kLargestDataFile); then only as far as the windows of
