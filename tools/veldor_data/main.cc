@@ -65,6 +65,7 @@ const Command kCommands[] = {
      generate, nullptr},
     {"search", kSearchUsage, nullptr, search_command},
     {"export", kExportUsage, nullptr, export_command},
+    {"memo", kMemoUsage, nullptr, memo_command},
 };
 
 // The program's version; the data tool comes with it.

@@ -31,6 +31,49 @@ std::string first_line(const std::string& record) {
   return sjis_to_utf8(record.substr(0, record.find('\r')));
 }
 
+// The record line that names a record for good: its ID line (the registrant field, shown
+// as ＩＤ), or -1 for a database without one.
+int id_line_number(uint8_t database_id) {
+  const DatabaseInfo& layout = kDatabaseTable[database_id];
+  for (int i = 0; i < layout.field_lines; ++i) {
+    if (std::strcmp(layout.field_names[i], "registrant") == 0) return i;
+  }
+  return -1;
+}
+
+// A record's ID line, without its line end; empty when the record ends before it.
+std::string id_line(std::string_view record, int n) {
+  size_t start = 0;
+  for (int line = 0; n >= 0 && start < record.size(); ++line) {
+    if (record.substr(start, 2) == "--") break;
+    size_t end = record.find('\n', start);
+    if (end == std::string_view::npos) end = record.size();
+    if (line == n) {
+      std::string_view text = record.substr(start, end - start);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      return std::string(text);
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+// How many records hold each ID line, and where the last one stands.
+struct IdPlaces {
+  std::unordered_map<std::string, std::pair<int, int>> by_id;  // count, position
+  void add(const std::string& id, int at) {
+    if (id.empty()) return;
+    auto& [count, place] = by_id[id];
+    ++count;
+    place = at;
+  }
+  // The one position that holds `id`, or -1 when none or several do.
+  int unique(const std::string& id) const {
+    const auto it = by_id.find(id);
+    return it != by_id.end() && it->second.first == 1 ? it->second.second : -1;
+  }
+};
+
 // An index file of the database and the lines the data files must give it.
 struct IndexCheck {
   std::string name;
@@ -144,6 +187,22 @@ bool Repack::plan(bool drop_memos) {
       if (m.file == file) m.record = std::string(record_text(bytes, offsets, m.slot));
     }
   }
+  // The ID lines of the records as they are, to find a changed record again by its ID
+  // line when that line names one record before the pack and one after it.
+  const int id_at = id_line_number(id_);
+  IdPlaces old_ids;
+  IdPlaces new_ids;
+  const bool by_id = id_at >= 0 && !memos_.empty();
+  for (int file : existing) {
+    if (!by_id) break;
+    std::string bytes;
+    if (!read_data_file(file, false, bytes)) return false;
+    int32_t offsets[kRecordsPerFile];
+    parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
+    for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
+      old_ids.add(id_line(record_text(bytes, offsets, slot), id_at), position(file, slot));
+    }
+  }
   // Places that keep a memo of their own: those of the data files the pack leaves alone.
   std::set<int> taken;
   for (const auto& [file, block] : blocks_) {
@@ -177,16 +236,18 @@ bool Repack::plan(bool drop_memos) {
   for (const Memo& m : memos_) {
     if (!m.record.empty()) places.emplace(m.record, std::vector<int>());
   }
-  bool needs_pass = !places.empty();
+  bool needs_pass = !places.empty() || by_id;
   for (const IndexCheck& index : indexes) needs_pass = needs_pass || !index.stale;
   for (size_t j = 0; needs_pass && j < numbers.size(); ++j) {
     std::string bytes;
     if (!read_data_file(numbers[j], true, bytes)) return false;
-    if (!places.empty()) {
+    if (!places.empty() || by_id) {
       int32_t offsets[kRecordsPerFile];
       parse_header(bytes.data(), std::min(bytes.size(), kHeaderSize), offsets);
       for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
-        const auto it = places.find(std::string(record_text(bytes, offsets, slot)));
+        const std::string_view record = record_text(bytes, offsets, slot);
+        if (by_id) new_ids.add(id_line(record, id_at), position(numbers[j], slot));
+        const auto it = places.find(std::string(record));
         if (it != places.end()) it->second.push_back(position(numbers[j], slot));
       }
     }
@@ -203,10 +264,21 @@ bool Repack::plan(bool drop_memos) {
     if (index.stale) stale_.push_back(files_.resolve(dir_, index.name).substr(dir_.size()));
   }
 
-  // Memos whose record is still in its place stay; the others take the first free place
-  // that holds the same record.
+  // A memo whose record's ID line names one record before and one after goes with that
+  // record, changed or not. Of the others, those whose record is still in its place
+  // stay, and the rest take the first free place that holds the same record.
   for (Memo& m : memos_) {
-    if (m.record.empty()) continue;
+    if (m.record.empty() || !by_id) continue;
+    const std::string id = id_line(m.record, id_at);
+    const int to = old_ids.unique(id) >= 0 ? new_ids.unique(id) : -1;
+    if (to < 0 || taken.count(to)) continue;
+    taken.insert(to);
+    m.to_file = to / static_cast<int>(kRecordsPerFile);
+    m.to_slot = to % static_cast<int>(kRecordsPerFile);
+    m.by_id = true;
+  }
+  for (Memo& m : memos_) {
+    if (m.record.empty() || m.to_file >= 0) continue;
     const std::vector<int>& at = places[m.record];
     if (std::find(at.begin(), at.end(), position(m.file, m.slot)) != at.end()) {
       m.to_file = m.file;
@@ -247,9 +319,9 @@ bool Repack::plan(bool drop_memos) {
   }
   for (const Memo& m : memos_) {
     if (m.to_file < 0 || (m.to_file == m.file && m.to_slot == m.slot)) continue;
-    std::fprintf(stderr, "%s: the memo \"%s\" moves from %s to %s with its record\n",
+    std::fprintf(stderr, "%s: the memo \"%s\" moves from %s to %s with its record%s\n",
                  memo_file.c_str(), memo_text(m).c_str(), serial(m.file, m.slot).c_str(),
-                 serial(m.to_file, m.to_slot).c_str());
+                 serial(m.to_file, m.to_slot).c_str(), m.by_id ? ", found by its ID line" : "");
   }
   return true;
 }

@@ -1,9 +1,11 @@
 // What a pack does to the memo and index files beside the data files it replaces.
 //
 // Memos belong to record positions (file number and slot). A memo on a replaced data file
-// goes with its record when that record is found again, byte for byte, among the data
-// files as they are after the pack: at its old place when it is still there, else at the
-// first place that holds the same bytes and no memo of its own. A memo that cannot be
+// goes with its record when that record is found again among the data files as they are
+// after the pack: by its ID line (the registrant field) when that line is not empty and
+// names one record before the pack and one after it, changed or not; otherwise byte for
+// byte, at its old place when it is still there, else at the first place that holds the
+// same bytes and no memo of its own. A memo that cannot be
 // placed so is never left where another record would show it: the pack refuses, naming
 // it, unless it was told to drop such memos.
 //
@@ -50,6 +52,7 @@ class Repack {
     std::string record;  // the record it belonged to; empty when there was none
     int to_file = -1;    // where it goes; -1 when it cannot be placed
     int to_slot = -1;
+    bool by_id = false;  // its record was found by its ID line
   };
 
   [[nodiscard]] bool read_memos();
