@@ -1,6 +1,6 @@
 """Packing again into a directory the program has used: index files that no longer match
-the data files are removed (and check reports one that does not match), and memos go with
-their records or the pack refuses, writing nothing."""
+the data files are rebuilt as the index menu builds them (and check reports one that does
+not match), and memos go with their records or the pack refuses, writing nothing."""
 import os
 import re
 import subprocess
@@ -55,14 +55,18 @@ class RepackTest(VeldorTest):
 
         r = self.pack(dish('肉じゃが') + dish('卵豆腐'))
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn(b'COOKIDX1.VLD: removed, as it no longer matches the data files', r.stderr)
+        self.assertIn(b'COOKIDX1.VLD: rebuilt from the new data files, as the old one no longer '
+                      b'matched them', r.stderr)
         self.assertNotIn(b'COOKIDX2', r.stderr)  # the categories did not change
-        self.assertFalse(self.data.exists('COOKIDX1.VLD'))
-        self.assertTrue(self.data.exists('COOKIDX2.VLD'))
         self.assertEqual(self.title_search('卵豆腐'), ['0001'])
         self.assertEqual(self.title_search('茶碗蒸し'), [])
         r = self.check()
         self.assertEqual(r.returncode, 0, r.stdout)
+        # What the repack wrote is what the index menu builds from the new data files.
+        rebuilt = self.data.read('COOKIDX1.VLD')
+        os.remove(os.path.join(self.data.path, 'COOKIDX1.VLD'))
+        run('5\r5\r1\rG\r', self.data.path)
+        self.assertEqual(self.data.read('COOKIDX1.VLD'), rebuilt)
 
     def test_check_compares_the_index_lines_with_the_data_files(self):
         self.pack(dish('肉じゃが') + dish('茶碗蒸し'))

@@ -100,7 +100,9 @@ class RepackCommitTest(unittest.TestCase):
             with open(new_dir + name, 'wb') as f:
                 f.write(data)
         self.assertEqual(memo_entries(new_dir), NEW_MEMOS)
-        self.assertNotIn('COOKIDX1.VLD', self.new)  # the titles moved: removed
+        # The titles moved: the index of them is rebuilt in the same commit (check
+        # compares it with the data files).
+        self.assertNotEqual(self.new['COOKIDX1.VLD'], self.old['COOKIDX1.VLD'])
         self.assertEqual(self.new['COOKIDX2.VLD'], self.old['COOKIDX2.VLD'])  # still matches
         self.assertEqual(tool('check', new_dir).returncode, 0)
 
@@ -332,10 +334,10 @@ class RepackCommitTest(unittest.TestCase):
                 events.append('remove ' + re.findall(r'"([^"]*)"', line)[0])
         self.assertEqual(events, [
             'flush .COOK0000.VLD.N.pack', 'flush .COOK0001.VLD.N.pack',
-            'flush .COOKMEMO.VLD.N.pack', 'flush .REPACK.VLD.N.pack',
+            'flush .COOKIDX1.VLD.N.pack', 'flush .COOKMEMO.VLD.N.pack', 'flush .REPACK.VLD.N.pack',
             'rename .REPACK.VLD.N.pack REPACK.VLD', 'flush directory',
-            'remove COOKIDX1.VLD', 'flush directory',
             'rename .COOK0000.VLD.N.pack COOK0000.VLD', 'rename .COOK0001.VLD.N.pack COOK0001.VLD',
+            'rename .COOKIDX1.VLD.N.pack COOKIDX1.VLD',
             'rename .COOKMEMO.VLD.N.pack COOKMEMO.VLD', 'flush directory',
             'remove REPACK.VLD', 'flush directory'])
 

@@ -66,6 +66,7 @@ const Command kCommands[] = {
     {"search", kSearchUsage, nullptr, search_command},
     {"export", kExportUsage, nullptr, export_command},
     {"memo", kMemoUsage, nullptr, memo_command},
+    {"index", kIndexUsage, nullptr, index_command},
 };
 
 // The program's version; the data tool comes with it.

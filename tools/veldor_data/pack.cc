@@ -435,10 +435,8 @@ int pack(Files& files, const Options& o) {
   const Transaction::Outcome outcome = transaction.commit();
   if (outcome == Transaction::Outcome::kNotStarted) return kFaults;
   for (const std::string& name : repack.stale_indexes()) {
-    std::fprintf(stderr,
-                 "%s: removed, as it no longer matches the data files (veldor's index menu "
-                 "builds it again)\n",
-                 name.c_str());
+    std::fprintf(stderr, "%s: rebuilt from the new data files, as the old one no longer "
+                         "matched them\n", name.c_str());
   }
   if (outcome == Transaction::Outcome::kUnfinished) return kFaults;
   // The summary: the records packed, and the empty records that fill the last file.

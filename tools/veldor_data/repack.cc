@@ -80,6 +80,7 @@ struct IndexCheck {
   int field;
   std::vector<std::string> lines;  // without their CR LF
   bool stale = false;
+  std::string rebuilt;  // what the builder makes of the new data files
 };
 
 }  // namespace
@@ -215,7 +216,7 @@ bool Repack::plan(bool drop_memos) {
   std::vector<IndexCheck> indexes;
   const long records = static_cast<long>(numbers.size() * kRecordsPerFile);
   for (int field = 1; field < kDatabaseTable[id_].field_count && field < 16; ++field) {
-    IndexCheck index{index_file_name(prefix, field), field, {}};
+    IndexCheck index{index_file_name(prefix, field), field, {}, false, {}};
     if (!files_.regular_exists(dir_, index.name)) continue;
     std::string bytes;
     if (!read_whole_file(files_, files_.resolve(dir_, index.name), bytes,
@@ -236,8 +237,8 @@ bool Repack::plan(bool drop_memos) {
   for (const Memo& m : memos_) {
     if (!m.record.empty()) places.emplace(m.record, std::vector<int>());
   }
-  bool needs_pass = !places.empty() || by_id;
-  for (const IndexCheck& index : indexes) needs_pass = needs_pass || !index.stale;
+  const bool needs_pass = !places.empty() || by_id || !indexes.empty();
+  for (IndexCheck& index : indexes) index.rebuilt = std::to_string(records) + "\r\n";
   for (size_t j = 0; needs_pass && j < numbers.size(); ++j) {
     std::string bytes;
     if (!read_data_file(numbers[j], true, bytes)) return false;
@@ -252,16 +253,19 @@ bool Repack::plan(bool drop_memos) {
       }
     }
     for (IndexCheck& index : indexes) {
-      if (index.stale) continue;
       const std::vector<std::string> want =
           index_lines_of_data_file(bytes, static_cast<uint16_t>(index.field - 1));
-      for (size_t r = 0; r < want.size() && !index.stale; ++r) {
-        index.stale = index.lines[1 + j * kRecordsPerFile + r] != want[r];
+      for (size_t r = 0; r < want.size(); ++r) {
+        index.stale = index.stale || index.lines[1 + j * kRecordsPerFile + r] != want[r];
+        index.rebuilt += want[r];
+        index.rebuilt += "\r\n";
       }
     }
   }
-  for (const IndexCheck& index : indexes) {
-    if (index.stale) stale_.push_back(files_.resolve(dir_, index.name).substr(dir_.size()));
+  for (IndexCheck& index : indexes) {
+    if (!index.stale) continue;
+    stale_.push_back(files_.resolve(dir_, index.name).substr(dir_.size()));
+    rebuilt_.push_back(std::move(index.rebuilt));
   }
 
   // A memo whose record's ID line names one record before and one after goes with that
@@ -385,7 +389,10 @@ bool Repack::write_memo_file(Handle h, const int16_t directory[kMemoDirectoryEnt
 // The memo file is written anew beside the old one, with the memos moved as planned, and
 // replaces it at the commit together with the data files.
 bool Repack::stage(Transaction& transaction) {
-  for (const std::string& name : stale_) transaction.remove_at_commit(name);
+  // A stale index file is replaced by the one the builder makes of the new data files.
+  for (size_t i = 0; i < stale_.size(); ++i) {
+    if (!transaction.stage(stale_[i], rebuilt_[i])) return false;
+  }
   bool changes = false;
   for (const Memo& m : memos_) changes = changes || m.to_file != m.file || m.to_slot != m.slot;
   if (!changes) return true;

@@ -10,8 +10,9 @@
 // it, unless it was told to drop such memos.
 //
 // An index file holds a field of every record; one whose lines no longer match the data
-// files after the pack is removed before they are replaced (the program builds it again).
-// The memo file, like the data files, is replaced as part of the pack's transaction.
+// files after the pack is rewritten as the program's builder writes it from them. The
+// memo file and the index files, like the data files, are replaced as part of the pack's
+// transaction.
 #pragma once
 
 #include <map>
@@ -37,11 +38,11 @@ class Repack {
   // and decides. False when the pack must not go on; the reasons went to stderr and
   // nothing has been written.
   [[nodiscard]] bool plan(bool drop_memos);
-  // Adds to the transaction the removal of the index files that will not match the new
-  // data files, and the memo file with the memos moved and dropped as planned. False
-  // after a message.
+  // Adds to the transaction the index files that would not match the new data files,
+  // rebuilt from them, and the memo file with the memos moved and dropped as planned.
+  // False after a message.
   [[nodiscard]] bool stage(Transaction& transaction);
-  // The index files the commit removed, for the report.
+  // The index files the commit rewrote, for the report.
   const std::vector<std::string>& stale_indexes() const { return stale_; }
 
  private:
@@ -78,7 +79,8 @@ class Repack {
   int16_t directory_[kMemoDirectoryEntries];
   std::map<int, std::string> blocks_;  // the blocks the directory names, by data file
   std::vector<Memo> memos_;        // the memos of the replaced data files
-  std::vector<std::string> stale_;  // index files to remove
+  std::vector<std::string> stale_;    // index files to rewrite
+  std::vector<std::string> rebuilt_;  // their new bytes, in the same order
 };
 
 }  // namespace veldor::data_tool

@@ -85,11 +85,13 @@ bool unreadable_data_file(Files& files, const std::string& dir, uint8_t database
 // per record, each of at most 1000 bytes and CR LF. A longer one is damaged.
 constexpr off_t longest_index_file(long records) { return (records + 1) * 1002; }
 
-// search, export and memo read their own arguments: those after the command word.
+// search, export, memo and index read their own arguments: those after the command word.
 int search_command(Files& files, int argc, char** argv);
 int export_command(Files& files, int argc, char** argv);
 int memo_command(Files& files, int argc, char** argv);
 extern const char kMemoUsage[];
+int index_command(Files& files, int argc, char** argv);
+extern const char kIndexUsage[];
 
 // Checks the memo and index files among `names` (the listing of dir); prints each fault,
 // counts the files checked into *checked and returns the number of faults.

@@ -1,0 +1,150 @@
+// index: builds a database's index files from the command line with the program's own
+// builder, as its index menu does: under the data directory's lock, each file written
+// under a temporary name and renamed into place when complete. The fields are named as
+// search names its criteria; with none named, the index files present are rebuilt.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/code_lists.h"
+#include "engine/index_build.h"
+#include "store/catalogue.h"
+#include "store/index_names.h"
+#include "veldor_data/search.h"
+#include "veldor_data/tool.h"
+#include "veldor_data/transaction.h"
+
+namespace veldor::data_tool {
+namespace {
+
+// The build's progress lines are dropped; the command names each file built at the end.
+class QuietBuildSink final : public IndexBuildSink {
+ public:
+  void file_indexed(int, int) override {}
+  void field_built(int) override {}
+};
+
+}  // namespace
+
+const char kIndexUsage[] =
+    "  veldor-data index --db NAME [--FIELD]... DIR\n"
+    "      Builds the index files of the fields named (form line names or numbers, as\n"
+    "      for search), as the program's index menu builds them; with none named,\n"
+    "      rebuilds the index files present. Exit status 0 built, 1 not written, 2 an\n"
+    "      error.\n";
+
+namespace {
+
+int error(const std::string& message) {
+  std::fprintf(stderr, "veldor-data index: %s\n", message.c_str());
+  return kCannotRun;
+}
+
+}  // namespace
+
+int index_command(Files& files, int argc, char** argv) {
+  std::string db;
+  std::vector<std::string> fields;
+  std::vector<std::string> positional;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kIndexUsage, stdout);
+      return kDone;
+    }
+    if (arg.compare(0, 2, "--") != 0 || arg.size() == 2) {
+      positional.push_back(arg);
+    } else if (arg == "--db" || arg.compare(0, 5, "--db=") == 0) {
+      if (arg.size() > 4) {
+        db = arg.substr(5);
+      } else if (i + 1 < argc) {
+        db = argv[++i];
+      } else {
+        return error("--db needs a value");
+      }
+    } else if (arg.find('=') != std::string::npos) {
+      return error(arg.substr(0, arg.find('=')) + " takes no value");
+    } else {
+      fields.push_back(arg.substr(2));
+    }
+  }
+  const uint8_t id = database_by_name(db);
+  if (id == kNoDatabase) return unknown_database("index", db);
+  if (positional.size() != 1) return error("needs one data directory");
+  std::string dir;
+  if (!existing_dir(files, "index", positional[0], dir)) return kCannotRun;
+
+  const DatabaseInfo& layout = kDatabaseTable[id];
+  // The fields to build, as the index menu's marks choose them: field n is the record
+  // line n - 1 that a form line searches.
+  std::vector<bool> chosen(static_cast<size_t>(layout.field_count) + 1, false);
+  for (const std::string& name : fields) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int n = find_form_line(id, lower);
+    int slot = 0;
+    int list = 0;
+    if (n == 0 || !form_line(id, n, &slot, &list)) {
+      return error(std::string(layout.tool_name) + " has no field \"" + name + "\"");
+    }
+    if (slot + 1 >= layout.field_count || slot + 1 > kFormSlots) {
+      return error("--" + name + ": the memo has no index file");
+    }
+    chosen[static_cast<size_t>(slot) + 1] = true;
+  }
+
+  // An unfinished repack is finished first; the build takes the lock itself.
+  {
+    DirectoryLock lock(files, dir);
+    if (!lock.lock() || !finish_unfinished_repack(files, dir)) return kFaults;
+  }
+  uint16_t record_count[kDatabaseCount + 1] = {};
+  scan_databases(files, dir, record_count);
+  if (record_count[id] == 0) {
+    std::fprintf(stderr, "veldor-data index: %s holds no data files of %s\n", dir.c_str(),
+                 layout.tool_name);
+    return kFaults;
+  }
+  std::vector<int> numbers;
+  std::vector<std::string> built;
+  for (int field = 1; field < layout.field_count && field <= kFormSlots; ++field) {
+    const std::string name = index_file_name(layout.prefix, field);
+    if (fields.empty() && files.regular_exists(dir, name)) chosen[static_cast<size_t>(field)] = true;
+    if (!chosen[static_cast<size_t>(field)]) continue;
+    numbers.push_back(field);
+    built.push_back(name);
+  }
+  if (built.empty()) {
+    std::fprintf(stderr, "veldor-data index: %s holds no index files of %s to rebuild; name "
+                         "the fields to build (veldor-data index --help)\n",
+                 dir.c_str(), layout.tool_name);
+    return kFaults;
+  }
+  DataFileState data;
+  MemoState memo;
+  const SearchScope scope{files, dir, id, record_count[id], data, memo};
+  QuietBuildSink sink;
+  const IndexBuildResult result = build_index_files(scope, numbers, sink);
+  close_data_file(data, files);
+  switch (result) {
+    case IndexBuildResult::kBuilt:
+      for (const std::string& name : built) {
+        std::fprintf(stderr, "%s: built, %u records\n", name.c_str(), record_count[id]);
+      }
+      return kDone;
+    case IndexBuildResult::kWriteFailed:
+      std::fprintf(stderr, "veldor-data index: %s: an index file could not be written (a full "
+                           "disk, no permission); none of that field is left\n", dir.c_str());
+      return kFaults;
+    case IndexBuildResult::kOutOfDataFiles:
+      std::fprintf(stderr, "veldor-data index: %s: data files vanished during the build\n",
+                   dir.c_str());
+      return kFaults;
+  }
+  return kFaults;
+}
+
+
+}  // namespace veldor::data_tool
