@@ -34,22 +34,6 @@ unsigned decode_pair(unsigned lead, unsigned trail) {
   return kDecodePairs[kDecodeLeadSlot[lead]][column];
 }
 
-// Appends a code point below U+10000 as UTF-8.
-void append_utf8(unsigned cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    const char bytes[] = {static_cast<char>(0xC0 | (cp >> 6)),
-                          static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(bytes, 2);
-  } else {
-    const char bytes[] = {static_cast<char>(0xE0 | (cp >> 12)),
-                          static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                          static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(bytes, 3);
-  }
-}
-
 // Reads the UTF-8 character at text[at]: its code point and length, or false when the
 // bytes there are not a whole, shortest-form UTF-8 character of a scalar value.
 bool read_utf8(std::string_view text, size_t at, uint32_t* cp, size_t* length) {
@@ -100,6 +84,27 @@ bool append_cp932(uint32_t cp, std::string& out) {
 }
 
 }  // namespace
+
+void append_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    const char bytes[] = {static_cast<char>(0xC0 | (cp >> 6)),
+                          static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(bytes, 2);
+  } else if (cp < 0x10000) {
+    const char bytes[] = {static_cast<char>(0xE0 | (cp >> 12)),
+                          static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(bytes, 3);
+  } else {
+    const char bytes[] = {static_cast<char>(0xF0 | (cp >> 18)),
+                          static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                          static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(bytes, 4);
+  }
+}
 
 bool utf8_to_sjis(std::string_view utf8, std::string& out, size_t* bad_offset) {
   out.clear();

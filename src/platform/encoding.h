@@ -22,4 +22,7 @@ std::string sjis_to_utf8(std::string_view sjis);
 // code without one (and for bytes that are no lead and trail byte of CP932).
 [[nodiscard]] char32_t sjis_pair_character(unsigned lead, unsigned trail);
 
+// Appends the UTF-8 form of a code point (below U+110000).
+void append_utf8(char32_t cp, std::string& out);
+
 }  // namespace veldor

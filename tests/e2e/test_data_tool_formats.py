@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 from harness import DATA_TOOL, SOURCE_DIR, VELDOR, sj
+from test_repack_commit import snapshot
 
 DATA_SOURCES = os.path.join(SOURCE_DIR, 'data')
 
@@ -20,14 +21,6 @@ DATA_SOURCES = os.path.join(SOURCE_DIR, 'data')
 def tool(*args, stdin=None):
     return subprocess.run([DATA_TOOL] + [str(a) for a in args], capture_output=True, input=stdin,
                           timeout=120)
-
-
-def files_of(path):
-    result = {}
-    for name in sorted(os.listdir(path)):
-        with open(os.path.join(path, name), 'rb') as f:
-            result[name] = f.read()
-    return result
 
 
 def sample_sources():
@@ -63,7 +56,7 @@ class FormatsTest(unittest.TestCase):
                 original = self.path('original')
                 shutil.rmtree(original, ignore_errors=True)
                 self.pack(db, first, original, source)
-                want = files_of(original)
+                want = snapshot(original)
                 ways = {
                     'unpack': tool('unpack', '--db', db, original).stdout,
                     'jsonl': tool('export', '--db', db, original).stdout,
@@ -74,7 +67,7 @@ class FormatsTest(unittest.TestCase):
                     shutil.rmtree(again, ignore_errors=True)
                     fmt = [] if way == 'unpack' else ['--format', way]
                     self.pack(db, first, again, *fmt, '-', stdin=text)
-                    self.assertEqual(files_of(again), want, way)
+                    self.assertEqual(snapshot(again), want, way)
 
     def test_formats_and_fields_are_the_same_in_search_and_export(self):
         out = self.path('sample')
@@ -134,8 +127,8 @@ class FormatsTest(unittest.TestCase):
             f.write(text.encode('cp932'))
         self.pack('cooking', 0, self.path('a'), utf8)
         self.pack('cooking', 0, self.path('b'), '--encoding=shift-jis', sjis)
-        self.assertEqual(files_of(self.path('a')), files_of(self.path('b')))
-        self.assertIn(sj('￥１００、ｱｲｳ'), files_of(self.path('b'))['COOK0000.VLD'])
+        self.assertEqual(snapshot(self.path('a')), snapshot(self.path('b')))
+        self.assertIn(sj('￥１００、ｱｲｳ'), snapshot(self.path('b'))['COOK0000.VLD'])
         # Without the option the hint comes first, before any refusal.
         r = tool('pack', '--db', 'cooking', sjis, '-o', self.path('c'))
         self.assertEqual(r.returncode, 1)

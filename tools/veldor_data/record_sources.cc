@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/encoding.h"
 #include "store/catalogue.h"
 #include "veldor_data/search.h"
 
@@ -18,23 +19,6 @@ struct Parts {
   std::vector<std::string> body;
 };
 
-void append_utf8(unsigned long cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // A JSON reader of one line: an object whose values are strings or arrays of strings,
 // which is all that export writes.
@@ -145,7 +129,7 @@ class JsonLine {
           } else if (cp >= 0xDC00 && cp < 0xE000) {
             return false;
           }
-          append_utf8(cp, out);
+          append_utf8(static_cast<char32_t>(cp), out);
           break;
         }
         default:
