@@ -13,6 +13,7 @@
 #include "store/catalogue.h"
 #include "store/index_names.h"
 #include "veldor_data/search.h"
+#include "veldor_data/arguments.h"
 #include "veldor_data/tool.h"
 #include "veldor_data/transaction.h"
 
@@ -48,26 +49,22 @@ int index_command(Files& files, int argc, char** argv) {
   std::string db;
   std::vector<std::string> fields;
   std::vector<std::string> positional;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
+  const auto takes_value = [](std::string_view name) { return name == "--db"; };
+  for (const Argument& a : read_arguments(std::vector<std::string>(argv, argv + argc), takes_value)) {
+    if (a.kind == Argument::Kind::kWord) {
+      positional.push_back(a.text);
+    } else if (a.kind == Argument::Kind::kEndOfOptions) {
+      continue;
+    } else if ((a.name == "-h" || a.name == "--help") && !a.inline_value) {
       std::fputs(kIndexUsage, stdout);
       return kDone;
-    }
-    if (arg.compare(0, 2, "--") != 0 || arg.size() == 2) {
-      positional.push_back(arg);
-    } else if (arg == "--db" || arg.compare(0, 5, "--db=") == 0) {
-      if (arg.size() > 4) {
-        db = arg.substr(5);
-      } else if (i + 1 < argc) {
-        db = argv[++i];
-      } else {
-        return error("--db needs a value");
-      }
-    } else if (arg.find('=') != std::string::npos) {
-      return error(arg.substr(0, arg.find('=')) + " takes no value");
+    } else if (a.name == "--db") {
+      if (a.missing_value) return error("--db needs a value");
+      db = a.value;
+    } else if (a.inline_value || a.name.compare(0, 2, "--") != 0) {
+      return error(a.name + (a.inline_value ? " takes no value" : ": unknown option"));
     } else {
-      fields.push_back(arg.substr(2));
+      fields.push_back(a.name.substr(2));
     }
   }
   const uint8_t id = database_by_name(db);

@@ -12,6 +12,7 @@
 #include "store/catalogue.h"
 #include "store/data_file.h"
 #include "store/memo.h"
+#include "veldor_data/arguments.h"
 #include "veldor_data/tool.h"
 #include "veldor_data/transaction.h"
 
@@ -40,44 +41,31 @@ struct MemoArguments {
   std::vector<std::string> positional;
 };
 
+bool memo_takes_value(std::string_view name) { return name == "--db" || name == "--set"; }
+
 // Returns -1 when the arguments were read, else the exit status.
-int parse(int argc, char** argv, MemoArguments& a) {
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
+int parse(int argc, char** argv, MemoArguments& m) {
+  for (const Argument& a :
+       read_arguments(std::vector<std::string>(argv, argv + argc), memo_takes_value)) {
+    if (a.kind == Argument::Kind::kWord) {
+      m.positional.push_back(a.text);
+    } else if (a.kind == Argument::Kind::kEndOfOptions) {
+      continue;
+    } else if ((a.name == "-h" || a.name == "--help") && !a.inline_value) {
       std::fputs(kMemoUsage, stdout);
       return kDone;
-    }
-    if (arg.size() < 2 || arg[0] != '-' || arg == "--") {
-      if (arg == "--") {
-        for (++i; i < argc; ++i) a.positional.push_back(argv[i]);
-        break;
-      }
-      a.positional.push_back(arg);
-      continue;
-    }
-    const size_t equals = arg.find('=');
-    std::string value;
-    const bool inline_value = arg.compare(0, 2, "--") == 0 && equals != std::string::npos;
-    if (inline_value) {
-      value = arg.substr(equals + 1);
-      arg.resize(equals);
-    }
-    if (arg == "--clear") {
-      if (inline_value) return error("--clear takes no value");
-      a.clear = true;
-      continue;
-    }
-    if (arg != "--db" && arg != "--set") return error("unknown option " + arg);
-    if (!inline_value) {
-      if (i + 1 >= argc) return error(arg + " needs a value");
-      value = argv[++i];
-    }
-    if (arg == "--db") {
-      a.db = value;
+    } else if (a.name == "--clear") {
+      if (a.inline_value) return error("--clear takes no value");
+      m.clear = true;
+    } else if (!memo_takes_value(a.name)) {
+      return error("unknown option " + a.text);
+    } else if (a.missing_value) {
+      return error(a.name + " needs a value");
+    } else if (a.name == "--db") {
+      m.db = a.value;
     } else {
-      a.set = true;
-      a.text = value;
+      m.set = true;
+      m.text = a.value;
     }
   }
   return -1;
