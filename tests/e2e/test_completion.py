@@ -60,7 +60,7 @@ class CompletionTest(unittest.TestCase):
             ('veldor-data search --db music --', ['--artist', '--count', '--date', '--db',
                                                   '--exact', '--fields', '--format', '--genre',
                                                   '--help', '--keyword', '--limit', '--memo',
-                                                  '--registrant', '--title']),
+                                                  '--quiet', '--registrant', '--title']),
             ('veldor-data search --db=places --pr', ['--prefecture']),
             ('veldor-data search --db movies --title ', []),  # a criterion's value
             ('veldor-data search --format ', ['csv', 'json', 'jsonl', 'text', 'tsv']),
@@ -70,6 +70,7 @@ class CompletionTest(unittest.TestCase):
             ('veldor-data pack --encoding ', ['shift-jis', 'utf-8']),
             ('veldor-data pack --db music so', ['songs.txt']),
             ('veldor-data pack --db music songs.txt -o sa', ['sample']),
+            ('veldor-data pack --db music songs.txt --output=sa', ['sample']),
             ('veldor-data unpack --db music sa', ['sample']),
             ('veldor-data index --db cooking --', ['--category', '--db', '--help',
                                                    '--name', '--registrant']),
