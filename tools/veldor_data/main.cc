@@ -39,9 +39,9 @@ const Command kCommands[] = {
      "      csv reads what export writes instead. Nothing is written when any record\n"
      "      is refused.\n"
      "      Memos of the data files replaced go with their records when these are\n"
-     "      found again unchanged; when some cannot, nothing is written, unless\n"
-     "      --drop-memos drops those. Index files that no longer match the data files\n"
-     "      are removed.\n",
+     "      found again, by their ID line or unchanged; when some cannot, nothing is\n"
+     "      written, unless --drop-memos drops those. Index files that no longer\n"
+     "      match the new data files are rebuilt from them.\n",
      pack, nullptr},
     {"unpack",
      "  veldor-data unpack --db NAME DIR\n"
