@@ -146,6 +146,7 @@ int sequential_search_step(SearchScope& scope, const SearchForm& form, SearchCur
         ++c.file_number;
       }
       if (c.file_number > kLastFileNumber) return 0;
+      if (file.handle == kNoHandle) sink.unreadable(static_cast<uint8_t>(c.file_number));
       open_search_file(scope, walker, c.file_number, file);
       c.slot = 0;
       if (memo_criterion(form, memo)) load_memo_block(scope.memo, scope.files, c.file_number);
@@ -429,6 +430,7 @@ void keyword_search(SearchScope& scope, const SearchForm& form, bool loose, Sear
   for (int f = 0; f <= kLastFileNumber; ++f) {
     const OpenedFile file = find_data_file(db, f);
     if (!file.found) continue;
+    if (file.handle == kNoHandle) sink.unreadable(static_cast<uint8_t>(f));
     search_file(scope, keyword, f, file, filter ? &*filter : nullptr, sink);
     sink.progress(format(texts::kKeywordProgress, f + 1, sink.count()));
   }

@@ -45,6 +45,9 @@ class SearchSink {
   virtual void finish() = 0;
   // The hits kept so far, as the progress lines count them.
   [[nodiscard]] virtual uint16_t count() const = 0;
+  // Data file `file_number` exists but could not be opened: its records were read as
+  // empty records, so none of them is a hit. The screens say nothing of it.
+  virtual void unreadable(uint8_t /*file_number*/) {}
 };
 
 // Keeps the hits in a hit list, in the order the program lists them: by year for the

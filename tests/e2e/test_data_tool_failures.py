@@ -80,6 +80,7 @@ class DataToolFailures(unittest.TestCase):
             (['unpack', '--db', 'cooking', self.dir], 1, dish),
             (['export', '--db', 'cooking', self.dir], 2, b'"serial":"0101","name":"' + dish),
             (['search', '--db', 'cooking', '--keyword', '本文', self.dir], 2, b'0101  ' + dish),
+            (['search', '--db', 'cooking', '--name', dish.decode(), self.dir], 2, b'0101  ' + dish),
             (['check', self.dir], 1, b'COOK0000.VLD: cannot be read'),
         ]
         for args, status, shown in cases:

@@ -72,6 +72,15 @@ RecordReader::DataFile& RecordReader::data_file(uint8_t file_number) {
   return f;
 }
 
+bool RecordReader::readable(uint8_t file_number) {
+  return file_number <= kLastFileNumber && data_file(file_number).readable;
+}
+
+bool RecordReader::open_failed(uint8_t file_number) const {
+  const DataFile& f = files_[file_number];
+  return f.tried && !f.readable;
+}
+
 void RecordReader::read_head(uint8_t file_number, uint8_t slot) {
   DataFileState& d = data_;
   d.held = 0;

@@ -311,6 +311,8 @@ struct Store {
   SearchForm form;
   HitList hits;
   uint16_t largest_count = 0;
+  // The data files that a search found but could not open (their records held no hit).
+  std::bitset<kLastFileNumber + 1> unreadable;
 
   [[nodiscard]] DatabaseFiles database_files() {
     return {files, dir, database_info(database_id).prefix};
@@ -336,6 +338,16 @@ bool open_store(const Run& run, Store& s) {
 
 using Hits = std::vector<std::pair<uint8_t, uint8_t>>;  // file number and slot, in list order
 
+// Keeps the hits and notes the data files the search could not open.
+class ToolSink : public HitListSink {
+ public:
+  explicit ToolSink(Store& s) : HitListSink(s.hits, s.database_id), unreadable_(s.unreadable) {}
+  void unreadable(uint8_t file_number) override { unreadable_.set(file_number); }
+
+ private:
+  std::bitset<kLastFileNumber + 1>& unreadable_;
+};
+
 // Runs one search of the store's form with a sink that keeps the hits (the progress lines
 // go nowhere); the hits in list order.
 template <typename Search>
@@ -343,7 +355,7 @@ Hits run_search(Store& s, Search search) {
   close_data_file(s.data, s.files);
   forget_memo_block(s.memo);
   clear_hits(s.hits, s.largest_count);
-  HitListSink sink(s.hits, s.database_id);
+  ToolSink sink(s);
   SearchScope scope = s.scope();
   search(scope, sink);
   close_data_file(s.data, s.files);
@@ -460,9 +472,12 @@ int search_command(Files& files, int argc, char** argv) {
     output_failure_said();
     return 2;
   }
-  // The hits are those of the files that could be read; the others are named.
+  // The hits are those of the files that could be read; the others are named: those the
+  // searches could not open, and those of hits whose records could not be read.
   bool unreadable = false;
   for (int f = 0; f <= kLastFileNumber; ++f) {
+    const auto number = static_cast<uint8_t>(f);
+    if (!s.unreadable.test(number) && !reader.open_failed(number)) continue;
     if (unreadable_data_file(files, run.dir, run.database_id, f, run.command)) unreadable = true;
   }
   if (unreadable) return 2;
@@ -495,7 +510,8 @@ int export_command(Files& files, int argc, char** argv) {
   bool unreadable = false;
   for (int f = 0; f <= kLastFileNumber; ++f) {
     if (!data_file_exists(s.database_files(), f)) continue;
-    if (unreadable_data_file(files, run.dir, run.database_id, f, run.command)) {
+    if (!reader.readable(static_cast<uint8_t>(f)) &&
+        unreadable_data_file(files, run.dir, run.database_id, f, run.command)) {
       unreadable = true;  // said so; no empty records stand for its records
       continue;
     }

@@ -66,6 +66,10 @@ class RecordReader {
   // The record's first kRecordHeadSize bytes into the record buffer, as the result list
   // reads a record head; `held` of the buffer's state tells how many arrived.
   void read_head(uint8_t file_number, uint8_t slot);
+  // Opens data file `file_number` when it is not open yet; false when it cannot be opened.
+  [[nodiscard]] bool readable(uint8_t file_number);
+  // True when a read of this reader met data file `file_number` and could not open it.
+  [[nodiscard]] bool open_failed(uint8_t file_number) const;
   void read(uint8_t file_number, uint8_t slot, Record& out);
 
  private:
