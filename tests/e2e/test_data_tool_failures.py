@@ -143,6 +143,18 @@ class DataToolFailures(unittest.TestCase):
             self.assertIn(b'huge.txt: cannot be read: larger than 100 data files can hold',
                           r.stderr)
 
+    def test_a_source_that_is_no_regular_file_is_named_so(self):
+        fifo = os.path.join(self.tmp, 'fifo.txt')
+        os.mkfifo(fifo)
+        before = sorted(os.listdir(self.dir))
+        for source in (fifo, self.tmp, '/dev/null'):
+            with self.subTest(source=source):
+                r = self.run_tool('pack', '--db', 'cooking', source, '-o', self.dir)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(source.encode() + b': cannot be read: not a regular file',
+                              r.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+
     def test_a_code_number_with_leading_zeros_is_that_code(self):
         movies = os.path.join(self.tmp, 'movies.txt')
         with open(movies, 'w', encoding='utf-8') as f:

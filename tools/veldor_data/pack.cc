@@ -367,8 +367,12 @@ int pack(Files& files, const Options& o) {
   std::string text;
   if (!(o.inputs[0] == "-" ? read_standard_input(text, kLargestSource)
                            : read_whole_file(files, source, text, kLargestSource))) {
-    std::fprintf(stderr, "%s: cannot be read: %s\n", source.c_str(),
-                 errno == EFBIG ? "larger than 100 data files can hold" : std::strerror(errno));
+    // A FIFO, a device or a directory is refused unopened (ENXIO), as every file the
+    // tool reads is.
+    const char* why = errno == EFBIG   ? "larger than 100 data files can hold"
+                      : errno == ENXIO ? "not a regular file"
+                                       : std::strerror(errno);
+    std::fprintf(stderr, "%s: cannot be read: %s\n", source.c_str(), why);
     return kFaults;
   }
   TextSource converted;
