@@ -179,8 +179,7 @@ void write_memo(Session& s, int slot) {
   char edited[kMemoMaxText + 1];
   s.memo.copy_text(slot, edited);
   read_line(s, edited);
-  s.memo.put_edited(slot, edited);
-  s.memo.edited_slot = slot;
+  s.memo.edited_slot = s.memo.put_edited(slot, edited) ? slot : MemoState::kNoEntryChanged;
   save_memo(s);
 }
 

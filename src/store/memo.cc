@@ -166,12 +166,13 @@ void MemoState::copy_text(int slot, char dest[kMemoMaxText + 1]) const {
   dest[shown.size()] = '\0';
 }
 
-void MemoState::put_edited(int slot, std::string_view edited) {
+bool MemoState::put_edited(int slot, std::string_view edited) {
   if (edited.size() > kMemoMaxText) edited = edited.substr(0, kMemoMaxText);
-  if (edited == text(slot)) return;
+  if (edited == text(slot)) return false;
   char* at = entry(slot);
   std::memcpy(at, edited.data(), edited.size());
   at[edited.size()] = '\0';
+  return true;
 }
 
 int next_memo_block(const int16_t directory[kMemoDirectoryEntries]) {
@@ -256,14 +257,14 @@ struct LockedFile {
   }
   const bool one_entry =
       memo.edited_slot >= 0 && memo.edited_slot < static_cast<int>(kRecordsPerFile);
+  // An edit that changed nothing lays nothing over the file's block: an entry that another
+  // program saved since this block was loaded stays.
+  const bool none = memo.edited_slot == MemoState::kNoEntryChanged;
   image.changed_at = one_entry ? static_cast<size_t>(memo.edited_slot) * kMemoEntrySize : 0;
-  image.changed_size = one_entry ? kMemoEntrySize : kMemoBlockSize;
+  image.changed_size = none ? 0 : one_entry ? kMemoEntrySize : kMemoBlockSize;
   std::memcpy(image.before, image.fresh + image.changed_at, image.changed_size);
-  if (one_entry) {
-    std::memcpy(image.fresh + image.changed_at, memo.block + image.changed_at, kMemoEntrySize);
-  } else {
-    std::memcpy(image.fresh, memo.block, sizeof image.fresh);
-  }
+  if (!none) std::memcpy(image.fresh + image.changed_at, memo.block + image.changed_at,
+                         image.changed_size);
   return numbered;
 }
 

@@ -26,7 +26,10 @@ struct MemoState {
   char block[kMemoBlockSize] = {};
   // Slot of the entry the user edited last; a save puts only this entry into the file's
   // copy of the block, so memos saved meanwhile by another process survive. -1: none.
+  // kNoEntryChanged: an edit that changed nothing; a save writes the file's block back as
+  // it is.
   int edited_slot = -1;
+  static constexpr int kNoEntryChanged = -2;
 
   char* entry(int slot) { return block + slot * kMemoEntrySize; }
   // The memo of an entry as it is shown and searched: its bytes up to its first zero
@@ -36,8 +39,8 @@ struct MemoState {
   void copy_text(int slot, char dest[kMemoMaxText + 1]) const;
   // Puts an edited memo (a text of at most 58 bytes) into the entry: its bytes and a zero
   // byte behind them; the entry's bytes behind that stay. A text equal to what the entry
-  // shows already leaves the entry as stored.
-  void put_edited(int slot, std::string_view edited);
+  // shows already leaves the entry as stored. True when the entry changed.
+  [[nodiscard]] bool put_edited(int slot, std::string_view edited);
 };
 
 // How a save ended. Nothing is shown: the screen that saved tells the user.

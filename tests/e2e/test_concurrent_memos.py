@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import DATA_TOOL, VELDOR
+from harness import DATA_TOOL, VELDOR, run, sj
 from test_kills import cooking_file, memo_entries
 
 SAVES = int(os.environ.get('VELDOR_CONCURRENT_SAVES', '60'))  # per process
@@ -81,6 +81,42 @@ class ConcurrentMemoTest(unittest.TestCase):
                 self.assertIn(b'1 memo and index files checked, 0 faults', check.stdout)
                 self.assertEqual(memo_entries(self.dir), expected)
                 print('\n%d users: %d concurrent saves, 0 lost' % (users, len(expected)))
+
+    def test_a_memo_left_unchanged_keeps_what_another_user_saved_meanwhile(self):
+        """User A shows a record, user B saves a memo on it, then A answers W: Return alone
+        leaves the memo file's entry as B saved it; a typed change puts A's text in."""
+        shown = sj('【読出中】  コマンド(M,S,F,N,R,B,C,W,H,Q)=')
+        cases = [  # memo before, A's answer after W, the memo in the file afterwards
+            (b'', b'\r', b'NEW'),
+            (b'OLD', b'\r', b'NEW'),
+            (b'OLD', b'X\x08\r', b'NEW'),  # typed and removed again: no change
+            (b'', b'A\r', b'A'),
+            (b'OLD', b'A\r', b'OLDA'),
+            (b'OLD', b'\x08\x08\x08\r', b''),  # erased: a change too
+        ]
+        for before, answer, after in cases:
+            with self.subTest(before=before, answer=answer):
+                memo = self.dir + 'COOKMEMO.VLD'
+                if os.path.exists(memo):
+                    os.remove(memo)
+                if before:
+                    run(b'5\r3\r8\rW\r' + before + b'\rQ\rY\r', self.dir, capture=False)
+                a = subprocess.Popen([VELDOR, '-P' + self.dir], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                a.stdin.write(b'5\r3\r8\r')  # the reader on hit 8, data file 0 slot 7
+                a.stdin.flush()
+                out = b''
+                while shown not in out:
+                    chunk = os.read(a.stdout.fileno(), 65536)
+                    self.assertTrue(chunk, 'the program ended early')
+                    out += chunk
+                erase = b'\x08' * len(before)
+                b = run(b'5\r3\r8\rW\r' + erase + b'NEW\rQ\rY\r', self.dir, capture=False)
+                self.assertEqual(b.status, 0)
+                self.assertEqual(memo_entries(self.dir), {(0, 7): b'NEW'})
+                a.communicate(b'W\r' + answer + b'Q\rY\r', timeout=60)
+                self.assertEqual(a.returncode, 0)
+                self.assertEqual(memo_entries(self.dir), {(0, 7): after} if after else {})
 
 
 if __name__ == '__main__':

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     load_memo_block(s.memo, s.files, f);
     const int slot = data[0] % 100 == 0 ? 0 : (data[0] * 7) % 100;
-    s.memo.put_edited(slot, std::string(kMemoMaxText, 'M'));
+    (void)s.memo.put_edited(slot, std::string(kMemoMaxText, 'M'));
     s.memo.edited_slot = slot;
     save_memo(s);
 

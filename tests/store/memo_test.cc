@@ -269,7 +269,7 @@ TEST_F(MemoTest, SavesChangeNoBytesButTheEditedEntry) {
   std::string want = original;
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.name);
-    t.memo.put_edited(e.slot, e.text);
+    (void)t.memo.put_edited(e.slot, e.text);
     t.memo.edited_slot = e.slot;
     save_memo(t);
     EXPECT_EQ(con.screen, "");

@@ -175,8 +175,7 @@ int memo_command(Files& files, int argc, char** argv) {
     }
     return kDone;
   }
-  memo.put_edited(slot, text);
-  memo.edited_slot = slot;
+  memo.edited_slot = memo.put_edited(slot, text) ? slot : MemoState::kNoEntryChanged;
   MemoSaveContext context{&dir, files.resolve(dir, data_name), read_from};
   switch (save_memo_block(memo, files, context)) {
     case MemoSaveResult::kSaved:
