@@ -94,6 +94,21 @@ class DataToolFailures(unittest.TestCase):
                 if args[0] != 'check':
                     self.assertIn(b'COOK0000.VLD: cannot be read', r.stderr)
 
+    def test_a_memo_file_that_cannot_be_read_is_named_by_export(self):
+        memo = self.dir + 'COOKMEMO.VLD'
+        directory = (0).to_bytes(2, 'little') + b'\xff\xff' * 499
+        with open(memo, 'wb') as f:
+            f.write(directory + 'メモ'.encode('cp932').ljust(6000, b'\0'))
+        for readable in (True, False):
+            with self.subTest(readable=readable):
+                os.chmod(memo, 0o644 if readable else 0)
+                r = self.run_tool('export', '--db', 'cooking', self.dir,
+                                  preexec_fn=as_nobody())
+                self.assertEqual(r.stdout.count(b'"serial":'), 2)  # the records all the same
+                self.assertEqual(b'"memo":"\xe3\x83\xa1\xe3\x83\xa2"' in r.stdout, readable)
+                self.assertEqual(r.returncode, 0 if readable else 2, r.stderr)
+                self.assertEqual(b'COOKMEMO.VLD: cannot be read' in r.stderr, not readable)
+
     def test_a_directory_that_cannot_be_listed(self):
         os.chmod(self.dir, 0o311)
         for name in ('unpack', 'check', 'search', 'export'):

@@ -294,7 +294,12 @@ bool read_data_file(Files& files, const std::string& path, std::string& out, off
 
 bool unreadable_data_file(Files& files, const std::string& dir, uint8_t database_id, int number,
                           const char* command) {
-  const std::string name = data_file_name(kDatabaseTable[database_id].prefix, number);
+  return unreadable_file(files, dir, data_file_name(kDatabaseTable[database_id].prefix, number),
+                         command);
+}
+
+bool unreadable_file(Files& files, const std::string& dir, const std::string& name,
+                     const char* command) {
   const OpenedFile f = files.open_found(dir, name);
   if (f.handle != kNoHandle) {
     files.close(f.handle);

@@ -531,6 +531,11 @@ int export_command(Files& files, int argc, char** argv) {
     output_failure_said();
     return 2;
   }
+  // A memo file that cannot be read left every memo empty: said so, as for a data file.
+  if (unreadable_file(files, run.dir, memo_file_name(kDatabaseTable[run.database_id].prefix),
+                      run.command)) {
+    unreadable = true;
+  }
   if (unreadable) return 2;
   return any ? 0 : 1;
 }

@@ -80,6 +80,9 @@ std::vector<std::string_view> index_file_lines(std::string_view bytes, long reco
 // exists in dir but cannot be opened for reading.
 bool unreadable_data_file(Files& files, const std::string& dir, uint8_t database_id, int number,
                           const char* command);
+// The same for the file `name` of dir (a memo file).
+bool unreadable_file(Files& files, const std::string& dir, const std::string& name,
+                     const char* command);
 
 // The most bytes an index file of `records` records can hold: its count line and one line
 // per record, each of at most 1000 bytes and CR LF. A longer one is damaged.
