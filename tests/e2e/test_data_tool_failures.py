@@ -170,6 +170,35 @@ class DataToolFailures(unittest.TestCase):
                               r.stderr)
                 self.assertEqual(sorted(os.listdir(self.dir)), before)
 
+    def test_a_directory_in_the_place_of_a_new_data_file_stops_the_pack_before_it(self):
+        """No file can be renamed over a directory: the pack refuses before its commit, so
+        no data file is replaced and no repack record is left that nothing can finish."""
+        source = os.path.join(self.tmp, 'three.txt')
+        with open(source, 'w', encoding='utf-8') as f:
+            f.write(''.join('料理%d\n和\nID\n本文\n--\n' % i for i in range(150)))
+
+        def files():
+            out = {}
+            for name in os.listdir(self.dir):
+                if name != 'COOK0001.VLD':
+                    with open(self.dir + name, 'rb') as f:
+                        out[name] = f.read()
+            return out
+        for inside in ([], ['x']):
+            with self.subTest(directory_holds=inside):
+                place = self.dir + 'COOK0001.VLD'
+                os.mkdir(place)
+                try:
+                    for name in inside:
+                        open(os.path.join(place, name), 'w').close()
+                    before = files()
+                    r = self.run_tool('pack', '--db', 'cooking', source, '-o', self.dir)
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertIn(b'COOK0001.VLD: is a directory; nothing changed', r.stderr)
+                    self.assertEqual(files(), before)  # no repack record, no temporary file
+                finally:
+                    shutil.rmtree(place)
+
     def test_a_code_number_with_leading_zeros_is_that_code(self):
         movies = os.path.join(self.tmp, 'movies.txt')
         with open(movies, 'w', encoding='utf-8') as f:

@@ -274,6 +274,13 @@ Transaction::~Transaction() {
 }
 
 bool Transaction::stage(const std::string& target, const std::function<bool(Handle)>& fill) {
+  // No file can be renamed over a directory: found now, before anything is written, it
+  // stops the pack instead of a commit that no later command could finish.
+  if (files_.same_directory(dir_ + target, dir_ + target)) {
+    std::fprintf(stderr, "%s%s: is a directory; nothing changed\n", dir_.c_str(),
+                 target.c_str());
+    return false;
+  }
   const std::string temporary = temporary_name(target);
   // A file replaced keeps its permissions (a memo file shared by a group stays writable).
   const bool replaces = files_.regular_exists(dir_, target);
