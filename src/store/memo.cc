@@ -330,6 +330,11 @@ MemoSaveResult save_memo_block(MemoState& memo, Files& files, const MemoSaveCont
   // bytes there: zeros would name block 0 for every data file.
   bool written = files.size(h) >= static_cast<off_t>(kMemoDirectorySize) ||
                  write_directory(files, h, directory);
+  // A file this save created has a name that only the directory's flush puts on the disk,
+  // as an index build's rename has.
+  if (written && created && context.data_dir != nullptr) {
+    (void)files.sync_dir(*context.data_dir);
+  }
   BlockImage image;
   if (!prepare_block(memo, file, directory, f, image)) written = false;
   written = written && write_block(file, image);

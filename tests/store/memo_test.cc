@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browse/reader.h"
 #include "session/session.h"
@@ -94,6 +95,21 @@ TEST_F(MemoTest, FirstMemosCreateDirectoryAndBlocksInOrder) {
   EXPECT_EQ(file.substr(0, 1000), before.substr(0, 1000));
   EXPECT_EQ(file.substr(1000, 6000), block_with(3, "DEFG"));
   EXPECT_EQ(file.substr(7000), before.substr(7000));
+  EXPECT_EQ(console.screen, "");
+}
+
+// The save that creates the memo file flushes the data directory too, so that the file's
+// name survives a power cut with its memo; saves into the file after it have no name to
+// flush.
+TEST_F(MemoTest, TheSaveThatCreatesTheFileFlushesItsName) {
+  FaultyFiles faulty(*files);
+  Session t(console, faulty);
+  use(t);
+  write_memo(t, 0, 3, "ABC");
+  EXPECT_EQ(faulty.dir_syncs, std::vector<std::string>{dir.path()});
+  write_memo(t, 1, 4, "DEF");
+  write_memo(t, 0, 3, "GHI");
+  EXPECT_EQ(faulty.dir_syncs, std::vector<std::string>{dir.path()});
   EXPECT_EQ(console.screen, "");
 }
 

@@ -33,6 +33,7 @@ class FaultyFiles : public Files {
   // between this program's open and its lock.
   std::function<void()> before_lock;
 
+  std::vector<std::string> dir_syncs;  // the directories sync_dir() was called for
   int reads = 0;   // read_at calls
   int writes = 0;  // write and write_at calls
   int opens = 0;   // open_read, open_read_write and create_exclusive calls
@@ -93,6 +94,7 @@ class FaultyFiles : public Files {
     return inner_.rename(from, to);
   }
   int sync_dir(const std::string& dir) override {
+    dir_syncs.push_back(dir);
     return sync_error_ ? sync_error_ : inner_.sync_dir(dir);
   }
   int remove(const std::string& path) override { return inner_.remove(path); }
