@@ -13,6 +13,7 @@
 #include "shell/startup_texts.h"
 #include "store/catalogue.h"
 #include "store/index_names.h"
+#include "store/repack_record.h"
 
 namespace veldor {
 
@@ -26,8 +27,8 @@ CommandLine parse_arguments(Session& s, const std::vector<std::string>& args) {
 namespace {
 
 // True when the capture file name names one of the program's own files in the data
-// directory: a data, memo or index file (letter case aside, as they are looked up), or an
-// index build's temporary file. Such a file would be read as data, or written or
+// directory: a data, memo or index file (letter case aside, as they are looked up), an
+// index build's temporary file, or the record of an unfinished repack. Such a file would be read as data, or written or
 // replaced under the capture, whether it exists yet or not.
 bool names_own_file(Session& s) {
   const std::string& path = s.capture_name;
@@ -36,6 +37,7 @@ bool names_own_file(Session& s) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || !s.files.same_directory(dir, s.data_dir)) return false;
   const std::string upper = upper_case_name(name);
+  if (upper == kRepackRecordName) return true;
   for (uint8_t id = 1; id <= kDatabaseCount; ++id) {
     const DatabaseInfo& db = kDatabaseTable[id];
     if (upper == std::string(db.prefix) + "MEMO.VLD") return true;

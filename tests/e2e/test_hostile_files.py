@@ -166,6 +166,7 @@ class CaptureNameTest(VeldorTest):
             (self.data.path + 'zatumemo.vld', True),     # memo saves would write into it
             (same_dir + 'MOVI0005.VLD', True),           # a data file, spelled another way
             (self.data.path + '.COOKIDX2.VLD.tmp', True),  # a build's temporary file
+            (self.data.path + 'repack.vld', True),       # would stop every memo save and build
             (self.data.path + 'COOKIDX4.VLD', False),    # cooking has fields 1 to 3 only
             (self.data.path + 'MOVI0100.VLD', False),    # file numbers end at 99
             (self.data.path + 'NOTES.TXT', False),
