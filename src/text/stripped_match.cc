@@ -41,27 +41,125 @@ inline bool spelled_at(const unsigned char* t, std::size_t i, const unsigned cha
   return true;
 }
 
+// How often a character is expected in record text, least often first: a kanji or a
+// rarer full-width sign, then katakana and full-width letters and digits, then hiragana
+// and the common punctuation, then a one-byte character (whose byte also stands as the
+// second byte of many pairs).
+int commonness(const unsigned char* c, std::size_t length) {
+  if (length == 1) return 3;
+  if (c[0] == 0x81) return 2;
+  if (c[0] == 0x82) return c[1] >= 0x9F ? 2 : 1;
+  if (c[0] == 0x83) return 1;
+  return 0;
+}
+
+// The byte offset in the term of the character the candidates are looked for by: the
+// first of the least common ones (a lead byte that ends the term stays out, as it is no
+// whole character there).
+std::size_t probe_offset(const unsigned char* term, std::size_t term_length) {
+  std::size_t best = 0;
+  int best_rank = 4;
+  for (std::size_t i = 0; i < term_length;) {
+    const std::size_t n = fold_lead_byte(term[i]) && i + 1 < term_length ? 2 : 1;
+    const int rank = n == 1 && fold_lead_byte(term[i]) ? 4 : commonness(term + i, n);
+    if (rank < best_rank) {
+      best = i;
+      best_rank = rank;
+    }
+    i += n;
+  }
+  return best;
+}
+
+// Bounds of the look back from a candidate; beyond them the text is searched from its
+// start instead.
+constexpr std::size_t kLongestRun = 256;   // lead bytes in a row
+constexpr std::size_t kMostDropped = 256;  // characters stripping drops
+
+enum class Before { kSpelled, kNot, kUnsure };
+
+// Whether the characters stripping keeps right before byte r of t (a character start)
+// spell the term's first m bytes. A byte that is no lead byte ends a character, so the
+// start of the character before r is told from the lead bytes in a row before it.
+Before spelled_before(const unsigned char* t, std::size_t r, const unsigned char* term,
+                      std::size_t m) {
+  std::size_t dropped_seen = 0;
+  while (m > 0) {
+    if (r == 0) return Before::kNot;
+    std::size_t prev = 0;
+    if (fold_lead_byte(t[r - 1])) {  // the second byte of a pair
+      if (r < 2) return Before::kNot;
+      prev = r - 2;
+    } else {
+      std::size_t run = 0;
+      while (run < r - 1 && fold_lead_byte(t[r - 2 - run]))
+        if (++run > kLongestRun) return Before::kUnsure;
+      prev = run % 2 == 0 ? r - 1 : r - 2;
+    }
+    const std::size_t n = r - prev;
+    if (dropped(t + prev, n)) {
+      if (++dropped_seen > kMostDropped) return Before::kUnsure;
+    } else {
+      if (n > m || t[prev] != term[m - n] || (n == 2 && t[prev + 1] != term[m - 1]))
+        return Before::kNot;
+      m -= n;
+    }
+    r = prev;
+  }
+  return Before::kSpelled;
+}
+
 // Whether the term occurs, at a character start, in the text stripping would leave of t,
 // which ends at its first zero byte, at t[held] at the latest. The characters stripping
 // keeps begin where they began in t, so a place is told from t's own bytes before it.
-// Candidates are the positions that hold the term's first byte followed by its second or
-// by a byte stripping may drop (so that a term with blanks inside is still found), found
-// by the chosen loops.
-bool contains_stripped(const unsigned char* t, std::size_t held, const unsigned char* term,
-                       std::size_t term_length) {
+// Candidates are the positions that hold the byte at `at` in the term followed by the
+// term's next byte or by a byte stripping may drop (so that a term with blanks inside is
+// still found), or the whole pair where that byte begins one, found by the chosen loops; from each, the term's bytes from `at` on are
+// read forward and those before it backward. Returns false with `unsure` set where the
+// look back would take too long (long runs of lead bytes or of dropped characters).
+bool contains_stripped_at(const unsigned char* t, std::size_t held, const unsigned char* term,
+                          std::size_t term_length, std::size_t at, bool& unsure) {
   const SearchLoops& loops = search_loops();
-  const bool two = term_length > 1;
+  const bool two = at + 1 < term_length;
+  const unsigned char first = term[at];
+  const unsigned char second = two ? term[at + 1] : 0;
+  // A character of two bytes stands whole in the text: its pair alone is looked for.
+  const bool pair = fold_lead_byte(first) && two;
+  ProbeTerms pair_terms{};
+  if (pair) add_probe_term(pair_terms, first, true, second);
   std::size_t known = 0;  // a character start at or before the next candidate
   for (std::size_t i = 0;; ++i) {
-    i = loops.find_stripped(t, i, held, term[0], two ? term[1] : 0, two);
+    i = pair ? loops.find_probe(t, i, held, pair_terms)
+             : loops.find_stripped(t, i, held, first, second, two);
     if (t[i] == 0) return false;
     if (!begins_character(t, known, i)) {
       known = i + 1;  // i is the second byte of a pair
       continue;
     }
     known = i;
-    if (spelled_at(t, i, term, term_length)) return true;
+    if (!spelled_at(t, i, term + at, term_length - at)) continue;
+    switch (spelled_before(t, i, term, at)) {
+      case Before::kSpelled:
+        return true;
+      case Before::kUnsure:
+        unsure = true;
+        return false;
+      case Before::kNot:
+        break;
+    }
   }
+}
+
+// Looks for the term by its least common character; where looking back from there is
+// unsure, by its first (which needs no look back).
+bool contains_stripped(const unsigned char* t, std::size_t held, const unsigned char* term,
+                       std::size_t term_length) {
+  const std::size_t at = probe_offset(term, term_length);
+  bool unsure = false;
+  if (at == 0) return contains_stripped_at(t, held, term, term_length, 0, unsure);
+  const bool found = contains_stripped_at(t, held, term, term_length, at, unsure);
+  if (!unsure) return found;
+  return contains_stripped_at(t, held, term, term_length, 0, unsure);
 }
 
 }  // namespace

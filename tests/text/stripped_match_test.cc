@@ -61,6 +61,15 @@ TEST(MatchStripped, Examples) {
       {std::string("AB\0CD", 5), "CD", 0},           // the text ends at its zero byte
       {std::string("AB\0CD", 5), "AB", 1},
       {std::string("A\0B", 3), "AB", 0},
+      // Terms looked for by a later, less common character, and read back from it.
+      {sj("の\r\n休み"), sj("の休"), 1},
+      {sj("海休"), "C" + sj("休"), 0},                 // C is the second byte of 海
+      {sj("海 C休"), "C" + sj("休"), 1},
+      {sj("ぁの休"), sj("あの休"), 0},
+      {"A" + std::string(300, ' ') + sj("東"), "A" + sj("東"), 1},  // a long way back
+      {std::string(300, '\x88') + "Z" + sj("東"), "Z" + sj("東"), 1},
+      {std::string(301, '\x88') + "Z" + sj("東"), "Z" + sj("東"), 0},  // Z is a second byte
+      {std::string(301, '\x88') + "Z" + sj("東 Z東"), "Z" + sj("東"), 1},
   };
   for (const Case& c : cases) {
     for (const std::string& prefix : {std::string(), long_prefix}) {
