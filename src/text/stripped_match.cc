@@ -41,12 +41,10 @@ inline bool spelled_at(const unsigned char* t, std::size_t i, const unsigned cha
   return true;
 }
 
-// How often a character is expected in record text, least often first: a kanji or a
-// rarer full-width sign, then katakana and full-width letters and digits, then hiragana
-// and the common punctuation, then a one-byte character (whose byte also stands as the
-// second byte of many pairs).
-int commonness(const unsigned char* c, std::size_t length) {
-  if (length == 1) return 3;
+// How often a two-byte character is expected in record text, least often first: a kanji
+// or a rarer full-width sign, then katakana and full-width letters and digits, then
+// hiragana and the common punctuation.
+int commonness(const unsigned char* c) {
   if (c[0] == 0x81) return 2;
   if (c[0] == 0x82) return c[1] >= 0x9F ? 2 : 1;
   if (c[0] == 0x83) return 1;
@@ -54,19 +52,23 @@ int commonness(const unsigned char* c, std::size_t length) {
 }
 
 // The byte offset in the term of the character the candidates are looked for by: the
-// first of the least common ones (a lead byte that ends the term stays out, as it is no
-// whole character there).
+// first of its least common two-byte characters, or the first character when it has
+// none (a one-byte character's byte also stands as the second byte of many pairs; a lead
+// byte that ends the term is no whole character there).
 std::size_t probe_offset(const unsigned char* term, std::size_t term_length) {
-  std::size_t best = 0;
-  int best_rank = 4;
-  for (std::size_t i = 0; i < term_length;) {
-    const std::size_t n = fold_lead_byte(term[i]) && i + 1 < term_length ? 2 : 1;
-    const int rank = n == 1 && fold_lead_byte(term[i]) ? 4 : commonness(term + i, n);
+  std::size_t i = 0;
+  while (i < term_length && !fold_lead_byte(term[i])) ++i;
+  if (i + 1 >= term_length) return 0;
+  std::size_t best = i;
+  int best_rank = commonness(term + i);
+  while (best_rank > 0 && (i += 2) + 1 < term_length) {
+    while (i + 1 < term_length && !fold_lead_byte(term[i])) ++i;
+    if (i + 1 >= term_length) break;
+    const int rank = commonness(term + i);
     if (rank < best_rank) {
       best = i;
       best_rank = rank;
     }
-    i += n;
   }
   return best;
 }
@@ -117,7 +119,7 @@ Before spelled_before(const unsigned char* t, std::size_t r, const unsigned char
 // still found), or the whole pair where that byte begins one, found by the chosen loops; from each, the term's bytes from `at` on are
 // read forward and those before it backward. Returns false with `unsure` set where the
 // look back would take too long (long runs of lead bytes or of dropped characters).
-bool contains_stripped_at(const unsigned char* t, std::size_t held, const unsigned char* term,
+[[gnu::always_inline]] inline bool contains_stripped_at(const unsigned char* t, std::size_t held, const unsigned char* term,
                           std::size_t term_length, std::size_t at, bool& unsure) {
   const SearchLoops& loops = search_loops();
   const bool two = at + 1 < term_length;
