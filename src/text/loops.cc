@@ -33,6 +33,11 @@ std::size_t find_probe_portable(const unsigned char* text, std::size_t from, std
   return find_probe_bytes(text, from, terms);
 }
 
+std::size_t find_probe_starts_portable(const unsigned char* text, std::size_t from, std::size_t,
+                                       const ProbeTerms& terms) {
+  return find_probe_starts_bytes(text, from, terms);
+}
+
 StripPositions strip_blocks_portable(const unsigned char* s, unsigned char* d,
                                      const unsigned char*) {
   return {s, d};  // no blocks: the byte rule does it all
@@ -64,6 +69,7 @@ constexpr SearchLoops kPortable{
     .find_stripped = find_stripped_portable,
     .find_probe = find_probe_portable,
     .find_probe_padded = find_probe_portable,
+    .find_probe_starts = find_probe_starts_portable,
     .strip_blocks = strip_blocks_portable,
     .copy_short_line = nullptr,
     .line_start = record_line_start,

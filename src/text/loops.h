@@ -73,6 +73,11 @@ struct SearchLoops {
   // REQUIRES: text[limit] == 0 and text[0 .. limit + kProbePadding] may be read.
   std::size_t (*find_probe_padded)(const unsigned char* text, std::size_t from,
                                    std::size_t limit, const ProbeTerms& terms);
+  // As find_probe, but only where a character begins, the characters walked from `from`
+  // (a character start); the zero byte is found wherever it stands.
+  // REQUIRES: as for find_probe.
+  std::size_t (*find_probe_starts)(const unsigned char* text, std::size_t from,
+                                   std::size_t limit, const ProbeTerms& terms);
   // strip_blanks from a character start, in blocks while a block and the byte behind it
   // lie before `end`; returns the character start where strip_bytes goes on.
   StripPositions (*strip_blocks)(const unsigned char* s, unsigned char* d,

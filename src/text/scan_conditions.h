@@ -65,6 +65,15 @@ inline std::size_t find_probe_bytes(const unsigned char* text, std::size_t from,
 // 0xE0-0xFF).
 inline bool lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
 
+// probe_at at the character starts from `from` (one) on; the zero byte ends the walk,
+// also where it follows a lead byte.
+inline std::size_t find_probe_starts_bytes(const unsigned char* text, std::size_t from,
+                                           const ProbeTerms& terms) {
+  std::size_t p = from;
+  while (!probe_at(text, p, terms)) p += lead_byte(text[p]) && text[p + 1] != 0 ? 2 : 1;
+  return p;
+}
+
 // The rule of strip_blanks, from a character start, character by character: CR, LF and
 // space are dropped, and so is the full-width space 0x81 0x40; every other character is
 // copied whole (a lead byte takes the next byte with it, whatever that is, unless that is

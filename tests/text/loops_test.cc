@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +105,38 @@ TEST_P(ScanLoops, FindProbeMeetsItsCondition) {
       ASSERT_EQ(scan(t.data(), from, limit, terms), find_probe_bytes(t.data(), from, terms))
           << "limit " << limit << " from " << from << " terms " << terms.count;
     }
+  }
+}
+
+// The probe scan at character starts, from a character start: texts dense in lead bytes,
+// now and then with a run of them longer than a 64-byte step, so that pairs cross the
+// steps in both phases and a step may hold lead bytes only.
+TEST_P(ScanLoops, FindProbeStartsMeetsItsCondition) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t limit = pick(300);
+    std::vector<unsigned char> t = text(limit + 1, pick(4) == 0);
+    if (limit > 0 && pick(3) == 0) {
+      const std::size_t run = std::min(limit, 60 + pick(80));
+      const std::size_t at = pick(limit - run + 1);
+      for (std::size_t k = at; k < at + run; ++k) t[k] = pick(2) == 0 ? 0x83 : 0x81;
+    }
+    t[limit] = 0;
+    ProbeTerms terms{};
+    for (int k = 1 + static_cast<int>(pick(kProbeTerms)); k > 0; --k) {
+      uint8_t first = 0, second = 0;
+      do first = pick_byte(); while (first == 0);
+      const bool two = pick(3) != 0;
+      if (two) do second = pick_byte(); while (second == 0);
+      add_probe_term(terms, first, two, second);
+    }
+    std::vector<std::size_t> starts;  // the characters walked from the start
+    for (std::size_t p = 0; p < limit && t[p] != 0; p += lead_byte(t[p]) && t[p + 1] != 0 ? 2 : 1)
+      starts.push_back(p);
+    starts.push_back(limit);
+    const std::size_t from = starts[pick(starts.size())];
+    ASSERT_EQ(loops().find_probe_starts(t.data(), from, limit, terms),
+              find_probe_starts_bytes(t.data(), from, terms))
+        << "limit " << limit << " from " << from << " terms " << terms.count;
   }
 }
 

@@ -22,6 +22,8 @@ struct Avx2 {
   static R eq(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
   static R and_(R a, R b) { return _mm256_and_si256(a, b); }
   static R or_(R a, R b) { return _mm256_or_si256(a, b); }
+  static R xor_(R a, R b) { return _mm256_xor_si256(a, b); }
+  static R sub(R a, R b) { return _mm256_sub_epi8(a, b); }
   static R all() { return _mm256_set1_epi8(-1); }
   static M at_most(R a, R b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
   static R none() { return _mm256_setzero_si256(); }
@@ -46,6 +48,12 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
                             const ProbeTerms& terms) {
   const BlockHit hit = find_probe_blocks<Avx2>(text, from, limit, terms);
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
+}
+
+std::size_t find_probe_starts_avx2(const unsigned char* text, std::size_t from,
+                                   std::size_t limit, const ProbeTerms& terms) {
+  const BlockHit hit = find_probe_blocks<Avx2, true>(text, from, limit, terms);
+  return hit.found ? hit.at : find_probe_starts_bytes(text, hit.at, terms);
 }
 
 // The block that holds the terminator is the last one looked at; every block from `from`

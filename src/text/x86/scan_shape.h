@@ -94,47 +94,109 @@ inline BlockHit find_stripped_blocks(const unsigned char* text, std::size_t from
 // The terms of one byte (NS of them, first[0 .. NS)) are one comparison each; those of two
 // (NP, first and second[NS .. NS + NP)) two.
 template <class V, int NS, int NP>
-BlockHit find_probe_blocks_of(const unsigned char* text, std::size_t from, std::size_t limit,
-                              const uint8_t* first, const uint8_t* second) {
+struct ProbeMask {
   typename V::R f[NS + NP > 0 ? NS + NP : 1], s[NP > 0 ? NP : 1];
-  for (int k = 0; k < NS + NP; ++k) f[k] = V::set1(first[k]);
-  for (int k = 0; k < NP; ++k) s[k] = V::set1(second[NS + k]);
-  const typename V::R zero = V::set1(0);
-  return first_in_blocks<V>(from, limit, [&](std::size_t at) {
-    const typename V::R v = V::load(text + at);
-    typename V::M hit = V::eq(v, zero);
+  ProbeMask(const uint8_t* first, const uint8_t* second) {
+    for (int k = 0; k < NS + NP; ++k) f[k] = V::set1(first[k]);
+    for (int k = 0; k < NP; ++k) s[k] = V::set1(second[NS + k]);
+  }
+  // The terms that begin in the block at p, whose bytes are v; `hit` what else counts.
+  typename V::M at(const unsigned char* p, typename V::R v, typename V::M hit) const {
     for (int k = 0; k < NS; ++k) hit = V::or_(hit, V::eq(v, f[k]));
     if constexpr (NP > 0) {
-      const typename V::R n = V::load(text + at + 1);
+      const typename V::R n = V::load(p + 1);
       for (int k = 0; k < NP; ++k)
         hit = V::or_(hit, V::and_(V::eq(v, f[NS + k]), V::eq(n, s[k])));
     }
-    return V::mask(hit);
+    return hit;
+  }
+};
+
+template <class V, int NS, int NP>
+BlockHit find_probe_blocks_of(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const uint8_t* first, const uint8_t* second) {
+  const ProbeMask<V, NS, NP> terms(first, second);
+  const typename V::R zero = V::set1(0);
+  return first_in_blocks<V>(from, limit, [&](std::size_t at) {
+    const typename V::R v = V::load(text + at);
+    return V::mask(terms.at(text + at, v, V::eq(v, zero)));
   });
+}
+
+// The same, over 64 bytes a step, leaving out the places that are the second byte of a
+// pair (the characters walked from `from`, a character start): a term of one byte stands
+// there often, as the second byte of a kanji. The zero byte counts wherever it stands.
+// Where no step finds one, `at` is the character start where the byte loop goes on.
+template <class V, int NS, int NP>
+BlockHit find_probe_starts_of(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const uint8_t* first, const uint8_t* second) {
+  static_assert(64 % V::kBytes == 0);
+  const ProbeMask<V, NS, NP> terms(first, second);
+  const typename V::R zero = V::set1(0);
+  const typename V::R x20 = V::set1(0x20);
+  const typename V::R xA1 = V::set1(0xA1);
+  const typename V::R last_lead = V::set1(62);
+  uint64_t carry = 0;  // byte 0 of the step is the second byte of a pair
+  std::size_t at = from;
+  for (; at + 64 <= limit; at += 64) {
+    uint64_t hits = 0, leads = 0;
+    for (std::size_t k = 0; k < 64; k += V::kBytes) {
+      const typename V::R v = V::load(text + at + k);
+      hits |= V::mask(terms.at(text + at + k, v, V::eq(v, zero))) << k;
+      // A lead byte is one whose (byte ^ 0x20) - 0xA1 is at most 62.
+      leads |= V::mask(V::at_most(V::sub(V::xor_(v, x20), xA1), last_lead)) << k;
+    }
+    if (hits != 0) {
+      // Past a carried byte, as from a character start (second_bytes above); the zero
+      // byte is found also as the second byte of a pair.
+      const uint64_t seconds =
+          carry != 0 ? second_bytes(leads & ~uint64_t{1}) | 1 : second_bytes(leads);
+      uint64_t zeros = 0;
+      for (std::size_t k = 0; k < 64; k += V::kBytes)
+        zeros |= V::mask(V::eq(V::load(text + at + k), zero)) << k;
+      const uint64_t found = (hits & ~seconds) | zeros;
+      if (found != 0) return {at + static_cast<std::size_t>(__builtin_ctzll(found)), true};
+    }
+    // The lead bytes that end the step pair off from the byte before them, which ends a
+    // character; when all 64 are lead bytes, they pair off from byte 0 as it did.
+    if (~leads != 0) carry = static_cast<unsigned>(__builtin_clzll(~leads)) & 1;
+  }
+  // A pair begun on the last byte takes the next one, unless that is the zero byte.
+  return {at + (carry != 0 && text[at] != 0 ? 1 : 0), false};
 }
 
 template <class V>
 using ProbeBlocks = BlockHit (*)(const unsigned char*, std::size_t, std::size_t, const uint8_t*,
                                  const uint8_t*);
 
-// find_probe_blocks_of for every split of up to kProbeTerms terms, by [NS][NP].
-template <class V, std::size_t... I>
+template <class V, bool kStarts, int NS, int NP>
+constexpr ProbeBlocks<V> probe_loop() {
+  if constexpr (kStarts) {
+    return &find_probe_starts_of<V, NS, NP>;
+  } else {
+    return &find_probe_blocks_of<V, NS, NP>;
+  }
+}
+
+// A loop for every split of up to kProbeTerms terms, by [NS][NP].
+template <class V, bool kStarts, std::size_t... I>
 constexpr auto probe_blocks_table(std::index_sequence<I...>) {
   constexpr int kSide = kProbeTerms + 1;
   std::array<std::array<ProbeBlocks<V>, kSide>, kSide> table{};
   ((I / kSide + I % kSide <= kProbeTerms
         ? (void)(table[I / kSide][I % kSide] =
-                     &find_probe_blocks_of<V, static_cast<int>(I / kSide), static_cast<int>(I % kSide)>)
+                     probe_loop<V, kStarts, static_cast<int>(I / kSide),
+                                static_cast<int>(I % kSide)>())
         : (void)0),
    ...);
   return table;
 }
 
-template <class V>
+template <class V, bool kStarts = false>
 inline BlockHit find_probe_blocks(const unsigned char* text, std::size_t from, std::size_t limit,
                                   const ProbeTerms& terms) {
-  static constexpr auto kTable =
-      probe_blocks_table<V>(std::make_index_sequence<(kProbeTerms + 1) * (kProbeTerms + 1)>());
+  static constexpr auto kTable = probe_blocks_table<V, kStarts>(
+      std::make_index_sequence<(kProbeTerms + 1) * (kProbeTerms + 1)>());
   return kTable[static_cast<std::size_t>(terms.singles)]
                [static_cast<std::size_t>(terms.count - terms.singles)](text, from, limit,
                                                                        terms.first, terms.second);

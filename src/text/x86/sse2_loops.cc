@@ -20,6 +20,8 @@ struct Sse2 {
   static R eq(R a, R b) { return _mm_cmpeq_epi8(a, b); }
   static R and_(R a, R b) { return _mm_and_si128(a, b); }
   static R or_(R a, R b) { return _mm_or_si128(a, b); }
+  static R xor_(R a, R b) { return _mm_xor_si128(a, b); }
+  static R sub(R a, R b) { return _mm_sub_epi8(a, b); }
   static R all() { return _mm_set1_epi8(-1); }
   static M at_most(R a, R b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
   static R none() { return _mm_setzero_si128(); }
@@ -62,6 +64,12 @@ std::size_t find_probe_sse2(const unsigned char* text, std::size_t from, std::si
                             const ProbeTerms& terms) {
   const BlockHit hit = find_probe_blocks<Sse2>(text, from, limit, terms);
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
+}
+
+std::size_t find_probe_starts_sse2(const unsigned char* text, std::size_t from,
+                                   std::size_t limit, const ProbeTerms& terms) {
+  const BlockHit hit = find_probe_blocks<Sse2, true>(text, from, limit, terms);
+  return hit.found ? hit.at : find_probe_starts_bytes(text, hit.at, terms);
 }
 
 // The block that holds the terminator is the last one looked at; every block from `from`

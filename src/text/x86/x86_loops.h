@@ -19,6 +19,8 @@ std::size_t find_probe_sse2(const unsigned char* text, std::size_t from, std::si
                             const ProbeTerms& terms);
 std::size_t find_probe_padded_sse2(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
+std::size_t find_probe_starts_sse2(const unsigned char* text, std::size_t from,
+                                   std::size_t limit, const ProbeTerms& terms);
 std::size_t copy_short_line_sse2(char* dest, const char* text, std::size_t held, unsigned n);
 std::size_t line_start_sse2(const char* text, std::size_t held, unsigned n);
 StripPositions strip_blocks_sse2(const unsigned char* s, unsigned char* d,
@@ -33,6 +35,8 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
                             const ProbeTerms& terms);
 std::size_t find_probe_padded_avx2(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
+std::size_t find_probe_starts_avx2(const unsigned char* text, std::size_t from,
+                                   std::size_t limit, const ProbeTerms& terms);
 std::size_t copy_short_line_avx2(char* dest, const char* text, std::size_t held, unsigned n);
 std::size_t line_start_avx2(const char* text, std::size_t held, unsigned n);
 unsigned parse_slots_avx2(const char* p, int32_t out[4]);
