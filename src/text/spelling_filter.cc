@@ -2,6 +2,8 @@
 // and the look at a raw record text with them.
 #include "text/spelling_filter.h"
 
+#include "text/characters.h"
+
 #include <cstring>
 #include <limits>
 #include <map>
@@ -17,10 +19,16 @@ constexpr std::size_t kOut = 2 * kLongestWalk + kLongestTerm + 32;  // folded by
 // A probe whose spellings stand more often than once in this many bytes of the sample
 // costs more in confirmations than folding the records would.
 constexpr std::size_t kWorthwhile = 16;
+// What the scan at character starts costs over the plain one, as places found: one in
+// this many bytes.
+constexpr std::size_t kStartsScanCost = 256;
 
 bool lead(unsigned c) { return fold_lead_byte(c); }
 
 std::size_t char_length(const unsigned char* c) { return lead(c[0]) ? 2 : 1; }
+
+// The same in a zero-terminated text, where a lead byte before the zero byte stands alone.
+std::size_t text_char_length(const unsigned char* c) { return lead(c[0]) && c[1] != 0 ? 2 : 1; }
 
 // Whether bytes [0, length) are whole characters: no lead byte is left without its
 // second byte.
@@ -202,13 +210,33 @@ std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std
   return length;
 }
 
-std::size_t SpellingFilter::count_in(const Probe& probe, const unsigned char* sample,
-                                     std::size_t length) const {
-  std::size_t count = 0;
+std::size_t SpellingFilter::find_starts(const Probe& probe, const unsigned char* t, std::size_t p,
+                                        std::size_t length) const {
+  constexpr std::size_t kShort = 64;  // as in find
+  if (length - p >= kShort) return loops_.find_probe_starts(t, p, length, probe.scan);
+  for (; p < length; p += text_char_length(t + p)) {
+    const unsigned one = probe.singles[t[p]];
+    const unsigned two = probe.pairs[t[p] + 256u * t[p + 1]];
+    if ((one | two) != 0) return p;
+  }
+  return length;
+}
+
+SpellingFilter::Count SpellingFilter::count_in(const Probe& probe, const unsigned char* sample,
+                                               std::size_t length) const {
+  Count count{0, 0};
+  std::size_t known = 0;  // a character start at or before the next place
   for (std::size_t p = 0;; ++p) {
     p = loops_.find_probe(sample, p, length, probe.scan);
     if (p >= length) return count;
-    if (sample[p] != 0) ++count;
+    if (sample[p] == 0) continue;
+    ++count.places;
+    if (begins_character(sample, known, p)) {
+      ++count.at_starts;
+      known = p;
+    } else {
+      known = p + 1;
+    }
   }
 }
 
@@ -217,20 +245,29 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   probed_ = false;
   if (!usable_) return;
   const auto* s = reinterpret_cast<const unsigned char*>(sample);
-  std::map<std::string, std::size_t> costs;  // by character: the same spellings
+  std::map<std::string, Count> counts;  // by character: the same spellings
   std::size_t best = std::numeric_limits<std::size_t>::max();
-  // The cheapest probe among the characters of every term.
+  // The cheapest probe among the characters of every term, each place found costing
+  // about the same. The scan at character starts costs as much more as a place in every
+  // kStartsScanCost bytes and an eighth of one for every place it passes over (a step
+  // that holds one takes a second look), and is worth it where the places inside
+  // characters are many.
   for (std::size_t term = 0; term < terms_.size(); ++term) {
     for (const std::size_t at : character_starts(terms_[term])) {
       Probe p;
       if (!probe_for(term, at, p)) continue;
       const std::string c = terms_[term].substr(at, char_length(
           reinterpret_cast<const unsigned char*>(terms_[term].data() + at)));
-      auto known = costs.find(c);
-      if (known == costs.end()) known = costs.emplace(c, count_in(p, s, length)).first;
-      if (known->second < best) {
+      auto known = counts.find(c);
+      if (known == counts.end()) known = counts.emplace(c, count_in(p, s, length)).first;
+      const Count& n = known->second;
+      const std::size_t starts_cost = n.at_starts + n.places / 8 + length / kStartsScanCost;
+      const bool starts = p.scan.singles > 0 && starts_cost < n.places;
+      const std::size_t cost = starts ? starts_cost : n.places;
+      if (cost < best) {
         probe_ = p;
-        best = known->second;
+        probe_starts_ = starts;
+        best = cost;
         probed_ = true;
       }
     }
@@ -333,16 +370,25 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   const auto length = static_cast<std::size_t>(limit - text);
-  for (std::size_t p = 0;; ++p) {
-    p = find<kPadded>(probe_, t, p, length);
+  // A spelling of one byte may stand in many characters as their second byte: such a
+  // probe is looked for at character starts only, the characters walked from the text's
+  // start, where choose found that cheaper. (A padded field line keeps the plain scan.)
+  const bool starts = !kPadded && probe_starts_;
+  for (std::size_t p = 0;;) {
+    p = starts ? find_starts(probe_, t, p, length) : find<kPadded>(probe_, t, p, length);
     if (t[p] == 0) return RecordTest::kNoMatch;  // the end of the text
-    // A spelling begins a character: the lead bytes in a row before it pair off. (Told
-    // before the call: most places found inside a character are a spelling's one byte
-    // as the second byte of a pair.)
-    std::size_t run = 0;
-    while (run < p && lead(t[p - 1 - run]))
-      if (++run > kLongestRun) return RecordTest::kFold;
-    if (run % 2 != 0) continue;
+    if (!starts) {
+      // A spelling begins a character: the lead bytes in a row before it pair off. (Told
+      // before the call: most places found inside a character are a spelling's one byte
+      // as the second byte of a pair.)
+      std::size_t run = 0;
+      while (run < p && lead(t[p - 1 - run]))
+        if (++run > kLongestRun) return RecordTest::kFold;
+      if (run % 2 != 0) {
+        ++p;
+        continue;
+      }
+    }
     switch (confirm(probe_, t, p)) {
       case Place::kHere:
         return terms_.size() == 1 ? RecordTest::kMatch : RecordTest::kFold;
@@ -351,6 +397,7 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
       case Place::kNotHere:
         break;
     }
+    p += starts ? text_char_length(t + p) : 1;
   }
 }
 

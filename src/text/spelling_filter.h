@@ -78,8 +78,17 @@ class SpellingFilter {
   template <bool kPadded>
   [[nodiscard]] std::size_t find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const;
-  [[nodiscard]] std::size_t count_in(const Probe& probe, const unsigned char* sample,
-                                     std::size_t length) const;
+  // find_probe_starts of the loops from p on, p a character start.
+  [[nodiscard]] std::size_t find_starts(const Probe& probe, const unsigned char* t, std::size_t p,
+                                        std::size_t length) const;
+  // The places a probe's scan finds in a sample, and those of them where a character
+  // begins.
+  struct Count {
+    std::size_t places;
+    std::size_t at_starts;
+  };
+  [[nodiscard]] Count count_in(const Probe& probe, const unsigned char* sample,
+                               std::size_t length) const;
   [[nodiscard]] std::size_t fold_ahead(const unsigned char* s, std::size_t rest,
                                        unsigned char* out) const;
   [[nodiscard]] bool rest_follows(const std::string& w, std::size_t b, const unsigned char* ahead,
@@ -100,6 +109,7 @@ class SpellingFilter {
   bool chosen_ = false;
   bool probed_ = false;                 // choose found a probe worth its scans
   Probe probe_;                         // the one a record's spellings are looked for with
+  bool probe_starts_ = false;           // looked for at character starts only
 };
 
 }  // namespace veldor
