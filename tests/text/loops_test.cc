@@ -40,6 +40,18 @@ class ScanLoops : public ::testing::TestWithParam<LoopSet> {
   std::size_t pick(std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
   }
+  // One to kProbeTerms terms of one or two of those bytes, none of them zero.
+  ProbeTerms probe_terms() {
+    ProbeTerms terms{};
+    for (int k = 1 + static_cast<int>(pick(kProbeTerms)); k > 0; --k) {
+      uint8_t first = 0, second = 0;
+      do first = pick_byte(); while (first == 0);
+      const bool two = pick(3) != 0;
+      if (two) do second = pick_byte(); while (second == 0);
+      add_probe_term(terms, first, two, second);
+    }
+    return terms;
+  }
 
  private:
   std::mt19937 random_{20261221};
@@ -92,14 +104,7 @@ TEST_P(ScanLoops, FindProbeMeetsItsCondition) {
         if (t[k] == 0 && !zeros) t[k] = 'A';
       }
       t[limit] = 0;
-      ProbeTerms terms{};
-      for (int k = 1 + static_cast<int>(pick(kProbeTerms)); k > 0; --k) {
-        uint8_t first = 0, second = 0;
-        do first = pick_byte(); while (first == 0);
-        const bool two = pick(3) != 0;
-        if (two) do second = pick_byte(); while (second == 0);
-        add_probe_term(terms, first, two, second);
-      }
+      const ProbeTerms terms = probe_terms();
       const std::size_t from = pick(limit + 1);
       const auto scan = padded ? loops().find_probe_padded : loops().find_probe;
       ASSERT_EQ(scan(t.data(), from, limit, terms), find_probe_bytes(t.data(), from, terms))
@@ -121,14 +126,7 @@ TEST_P(ScanLoops, FindProbeStartsMeetsItsCondition) {
       for (std::size_t k = at; k < at + run; ++k) t[k] = pick(2) == 0 ? 0x83 : 0x81;
     }
     t[limit] = 0;
-    ProbeTerms terms{};
-    for (int k = 1 + static_cast<int>(pick(kProbeTerms)); k > 0; --k) {
-      uint8_t first = 0, second = 0;
-      do first = pick_byte(); while (first == 0);
-      const bool two = pick(3) != 0;
-      if (two) do second = pick_byte(); while (second == 0);
-      add_probe_term(terms, first, two, second);
-    }
+    const ProbeTerms terms = probe_terms();
     std::vector<std::size_t> starts;  // the characters walked from the start
     for (std::size_t p = 0; p < limit && t[p] != 0; p += lead_byte(t[p]) && t[p + 1] != 0 ? 2 : 1)
       starts.push_back(p);
