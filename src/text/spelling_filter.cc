@@ -2,11 +2,11 @@
 // and the look at a raw record text with them.
 #include "text/spelling_filter.h"
 
-#include "text/characters.h"
-
 #include <cstring>
 #include <limits>
 #include <map>
+
+#include "text/characters.h"
 
 namespace veldor {
 namespace {
