@@ -230,7 +230,8 @@ void search_file(SearchScope& scope, const char* keyword, int number, const Open
   RecordWalker walker(scope.files, scope.data, scope.data.offsets);
   walker.start(h, file.size);
   if (loose && !filter->chosen()) filter->choose(walker.window(), walker.held());
-  const bool exact_keeps_text = !loose && match_stripped_keeps_text(keyword);
+  const StrippedMatch exact(keyword);
+  const bool exact_keeps_text = !loose && exact.keeps_text();
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
     const RecordSpan record = walker.record(slot);
     char* text = record.text;
@@ -257,7 +258,7 @@ void search_file(SearchScope& scope, const char* keyword, int number, const Open
         key = sort_key_as_read(id, record, last, saved);
         keyed = true;
       }
-      matched = match_stripped(text, record.end, keyword);  // as strip then match_pattern
+      matched = exact.match(text, record.end);  // as strip then match_pattern
     }
     if (matched != 0) {
       if (!keyed) key = sort_key_as_read(id, record, last, saved);

@@ -111,36 +111,64 @@ Before spelled_before(const unsigned char* t, std::size_t r, const unsigned char
   return Before::kSpelled;
 }
 
+}  // namespace
+
+// The term's byte at `at` (a character start) and the byte behind it, and the loops'
+// terms of the pair where that byte begins one.
+StrippedMatch::Candidates StrippedMatch::candidates_at(std::size_t at) const {
+  const auto* term = reinterpret_cast<const unsigned char*>(pattern_);
+  Candidates c{at, term[at], 0, at + 1 < length_, false, false, {}};
+  if (c.two) c.second = term[at + 1];
+  // A character of two bytes stands whole in the text: its pair alone is looked for. A
+  // term of one byte is looked for where characters begin: its byte stands in many
+  // characters as their second byte.
+  c.pair = fold_lead_byte(c.first) && c.two;
+  c.starts = !c.two;
+  if (c.pair || c.starts) add_probe_term(c.terms, c.first, c.pair, c.second);
+  return c;
+}
+
+StrippedMatch::StrippedMatch(const char* pattern)
+    : pattern_(pattern), length_(std::strlen(pattern)) {
+  keeps_text_ = length_ > 0 && std::memchr(pattern + 1, ',', length_ - 1) == nullptr &&
+                std::memchr(pattern, '-', length_) == nullptr;
+  if (!keeps_text_) return;
+  first_ = candidates_at(0);
+  probe_ = candidates_at(probe_offset(reinterpret_cast<const unsigned char*>(pattern), length_));
+}
+
 // Whether the term occurs, at a character start, in the text stripping would leave of t,
 // which ends at its first zero byte, at t[held] at the latest. The characters stripping
 // keeps begin where they began in t, so a place is told from t's own bytes before it.
-// Candidates are the positions that hold the byte at `at` in the term followed by the
-// term's next byte or by a byte stripping may drop (so that a term with blanks inside is
-// still found), or the whole pair where that byte begins one, found by the chosen loops; from each, the term's bytes from `at` on are
-// read forward and those before it backward. Returns false with `unsure` set where the
-// look back would take too long (long runs of lead bytes or of dropped characters).
-[[gnu::always_inline]] inline bool contains_stripped_at(const unsigned char* t, std::size_t held, const unsigned char* term,
-                          std::size_t term_length, std::size_t at, bool& unsure) {
+// Candidates are the positions that hold the term's byte at c.at followed by the term's
+// next byte or by a byte stripping may drop (so that a term with blanks inside is still
+// found), or the whole pair where that byte begins one, found by the chosen loops; from
+// each, the term's bytes from c.at on are read forward and those before it backward.
+// Returns false with `unsure` set where the look back would take too long (long runs of
+// lead bytes or of dropped characters).
+bool StrippedMatch::contains(const unsigned char* t, std::size_t held, const Candidates& c,
+                             bool& unsure) const {
   const SearchLoops& loops = search_loops();
-  const bool two = at + 1 < term_length;
-  const unsigned char first = term[at];
-  const unsigned char second = two ? term[at + 1] : 0;
-  // A character of two bytes stands whole in the text: its pair alone is looked for.
-  const bool pair = fold_lead_byte(first) && two;
-  ProbeTerms pair_terms{};
-  if (pair) add_probe_term(pair_terms, first, true, second);
+  const auto* term = reinterpret_cast<const unsigned char*>(pattern_);
+  if (c.starts) {  // the candidates are character starts; the term has one byte
+    for (std::size_t i = 0;; i += character_length(t, i)) {
+      i = loops.find_probe_starts(t, i, held, c.terms);
+      if (t[i] == 0) return false;
+      if (spelled_at(t, i, term, length_)) return true;
+    }
+  }
   std::size_t known = 0;  // a character start at or before the next candidate
   for (std::size_t i = 0;; ++i) {
-    i = pair ? loops.find_probe(t, i, held, pair_terms)
-             : loops.find_stripped(t, i, held, first, second, two);
+    i = c.pair ? loops.find_probe(t, i, held, c.terms)
+               : loops.find_stripped(t, i, held, c.first, c.second, c.two);
     if (t[i] == 0) return false;
     if (!begins_character(t, known, i)) {
       known = i + 1;  // i is the second byte of a pair
       continue;
     }
     known = i;
-    if (!spelled_at(t, i, term + at, term_length - at)) continue;
-    switch (spelled_before(t, i, term, at)) {
+    if (!spelled_at(t, i, term + c.at, length_ - c.at)) continue;
+    switch (spelled_before(t, i, term, c.at)) {
       case Before::kSpelled:
         return true;
       case Before::kUnsure:
@@ -152,38 +180,28 @@ Before spelled_before(const unsigned char* t, std::size_t r, const unsigned char
   }
 }
 
-// Looks for the term by its least common character; where looking back from there is
-// unsure, by its first (which needs no look back).
-bool contains_stripped(const unsigned char* t, std::size_t held, const unsigned char* term,
-                       std::size_t term_length) {
-  const std::size_t at = probe_offset(term, term_length);
+int16_t StrippedMatch::match(char* text, const char* limit) const {
+  if (!keeps_text_) {
+    strip_blanks(text, text);
+    return match_pattern(text, pattern_);
+  }
+  // One term and no range: the pattern matches exactly when the term occurs. It is looked
+  // for by its least common character; where looking back from there is unsure, by its
+  // first (which needs no look back).
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  const auto held = static_cast<std::size_t>(limit - text);
   bool unsure = false;
-  if (at == 0) return contains_stripped_at(t, held, term, term_length, 0, unsure);
-  const bool found = contains_stripped_at(t, held, term, term_length, at, unsure);
-  if (!unsure) return found;
-  return contains_stripped_at(t, held, term, term_length, 0, unsure);
+  bool found = contains(t, held, probe_, unsure);
+  if (unsure) found = contains(t, held, first_, unsure);
+  return found ? 1 : 0;
 }
 
-}  // namespace
-
 bool match_stripped_keeps_text(const char* pattern) {
-  const std::size_t pattern_length = std::strlen(pattern);
-  return pattern_length > 0 && std::memchr(pattern + 1, ',', pattern_length - 1) == nullptr &&
-         std::memchr(pattern, '-', pattern_length) == nullptr;
+  return StrippedMatch(pattern).keeps_text();
 }
 
 int16_t match_stripped(char* text, const char* limit, const char* pattern) {
-  const std::size_t pattern_length = std::strlen(pattern);
-  if (!match_stripped_keeps_text(pattern)) {
-    strip_blanks(text, text);
-    return match_pattern(text, pattern);
-  }
-  // One term and no range: the pattern matches exactly when the term occurs.
-  const auto* t = reinterpret_cast<const unsigned char*>(text);
-  return contains_stripped(t, static_cast<std::size_t>(limit - text),
-                           reinterpret_cast<const unsigned char*>(pattern), pattern_length)
-             ? 1
-             : 0;
+  return StrippedMatch(pattern).match(text, limit);
 }
 
 }  // namespace veldor

@@ -2,9 +2,45 @@
 // without stripping it when the pattern is one plain term.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "text/loops.h"
+
 namespace veldor {
+
+// The exact keyword test of one pattern, prepared once for the records of a search: the
+// answers of match_stripped below.
+class StrippedMatch {
+ public:
+  // The pattern must outlive the object and stay as it is.
+  explicit StrippedMatch(const char* pattern);
+  // match_stripped_keeps_text(pattern).
+  [[nodiscard]] bool keeps_text() const { return keeps_text_; }
+  // match_stripped(text, limit, pattern), under its REQUIRES.
+  [[nodiscard]] int16_t match(char* text, const char* limit) const;
+
+ private:
+  // The candidates of the term by its character at byte `at`.
+  struct Candidates {
+    std::size_t at;
+    unsigned char first;   // the term's byte at `at`
+    unsigned char second;  // and the one behind it, when `two`
+    bool two;
+    bool pair;             // `first` begins a pair: the pair is looked for
+    bool starts;           // a term of one byte, looked for at character starts
+    ProbeTerms terms;      // of the loops, for `pair` or `starts`
+  };
+  [[nodiscard]] Candidates candidates_at(std::size_t at) const;
+  [[nodiscard]] bool contains(const unsigned char* t, std::size_t held, const Candidates& c,
+                              bool& unsure) const;
+
+  const char* pattern_;
+  std::size_t length_;
+  bool keeps_text_;
+  Candidates first_{};  // by the term's first character
+  Candidates probe_{};  // by its least common one
+};
 
 // The result of strip_blanks(text, text) followed by match_pattern(text, pattern). A
 // pattern of one term (no comma after its first byte, no dash) is looked for in the
