@@ -41,12 +41,23 @@ inline bool spelled_at(const unsigned char* t, std::size_t i, const unsigned cha
   return true;
 }
 
+// The second bytes (after 0x82) of the hiragana that stand most often in Japanese text:
+// の に は を が で と た て し い る か な も れ う ら っ ま こ す ん り く だ さ あ お き.
+constexpr unsigned char kCommonHiragana[] = {
+    0xA0, 0xA2, 0xA4, 0xA8, 0xA9, 0xAA, 0xAB, 0xAD, 0xB1, 0xB3, 0xB5, 0xB7, 0xBD, 0xBE, 0xC1,
+    0xC4, 0xC5, 0xC6, 0xC8, 0xC9, 0xCC, 0xCD, 0xDC, 0xE0, 0xE7, 0xE8, 0xE9, 0xEA, 0xF0, 0xF1};
+
 // How often a two-byte character is expected in record text, least often first: a kanji
-// or a rarer full-width sign, then katakana and full-width letters and digits, then
-// hiragana and the common punctuation.
+// or a rarer full-width sign; katakana and full-width letters and digits; the other
+// hiragana and punctuation; the common hiragana and 、。「」.
 int commonness(const unsigned char* c) {
-  if (c[0] == 0x81) return 2;
-  if (c[0] == 0x82) return c[1] >= 0x9F ? 2 : 1;
+  if (c[0] == 0x81) return c[1] == 0x41 || c[1] == 0x42 || c[1] == 0x75 || c[1] == 0x76 ? 3 : 2;
+  if (c[0] == 0x82) {
+    if (c[1] < 0x9F) return 1;
+    for (const unsigned char h : kCommonHiragana)
+      if (c[1] == h) return 3;
+    return 2;
+  }
   if (c[0] == 0x83) return 1;
   return 0;
 }
