@@ -60,14 +60,31 @@ bool record_end(const char* line, size_t got) {
   return got == 0 || (line[0] == '-' && line[1] == '-');
 }
 
-// On a terminal the prompt begins a row of its own, so that its erase (the row above the
-// answer's line end) blanks the prompt and never the piece of a long line before it.
+// Blanks the prompt and its answer and leaves the cursor at the start of the prompt's row.
+// The erase goes one row up from the answer's line end and blanks as many columns as a
+// prompt and a one-letter answer take. On a terminal a longer answer is blanked too: an
+// answer that filled the line (it has no line end) gets one first, rows the prompt and
+// answer wrapped onto are blanked on the way up, and the prompt's row beyond the erase.
+void erase_reader_prompt(Session& s) {
+  // The erase's blanks: all but its "\e[A" and CR (and the string's NUL).
+  static constexpr int kErased = sizeof t::kReaderErase - 1 - 4;
+  start_row(s);
+  const Console::EndedLine line = s.console.ended_line();
+  std::string erase;
+  for (int i = 0; i < line.rows; ++i) erase += t::kRowUpBlank;
+  erase += t::kReaderErase;
+  if (line.columns > kErased) erase += t::kBlankToEnd;
+  put_screen(s, erase);
+}
+
+// On a terminal the prompt begins a row of its own, so that its erase blanks the prompt
+// and never the piece of a long line before it.
 Command reader_prompt(Session& s) {
   for (;;) {
     start_row(s);
     put_screen(s, t::kReaderPrompt);
     const uint8_t answer = prompt_command(s, "MSFNRBCWHQmsfnrbcwhq", 0, ReturnMeans::kNext);
-    put_screen(s, t::kReaderErase);
+    erase_reader_prompt(s);
     switch (answer) {
       case 'B': return Command::kBack;
       case 'F': return Command::kForm;

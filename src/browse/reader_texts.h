@@ -15,6 +15,10 @@ inline constexpr char kContinuation[] = "\012\201@\201@\201@";
 inline constexpr char kReaderPrompt[] = "\201y\223\307\217o\222\206\201z  \203R\203}\203\223\203h(M,S,F,N,R,B,C,W,H,Q)=";
 // \e[A                                           \r
 inline constexpr char kReaderErase[] = "\033[A                                           \015";
+// \e[A\e[K
+inline constexpr char kRowUpBlank[] = "\033[A\033[K";
+// \e[K
+inline constexpr char kBlankToEnd[] = "\033[K";
 // \n【１ページ戻ります】\n\n
 inline constexpr char kPageBack[] = "\012\201y\202P\203y\201[\203W\226\337\202\350\202\334\202\267\201z\012\012";
 // \n【先頭へ戻ります】\n

@@ -25,6 +25,15 @@ class Console {
   // a test) nothing. What is written next then begins a row of its own.
   virtual void start_row() {}
 
+  // On a terminal, the line ended by the last line end as the terminal's width wrapped
+  // it (a prompt with a long answer echoed behind it): the rows below its first that it
+  // took, and the columns it took on its first row. Elsewhere (a pipe, a test) rows is -1.
+  struct EndedLine {
+    int rows = -1;
+    int columns = 0;
+  };
+  [[nodiscard]] virtual EndedLine ended_line() const { return {}; }
+
   // Reads one key byte after the byte rules (DEL and VERASE as 0x08, LF as 0x0D, CR LF as
   // one 0x0D, cursor and function key sequences dropped, UTF-8 turned into Shift-JIS).
   virtual int read_key() = 0;

@@ -19,6 +19,7 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
+#include "platform/row_tracker.h"
 #include "platform/terminal_posix.h"
 #include "platform/utf8_output.h"
 
@@ -163,6 +164,7 @@ class PosixConsole : public Console {
                                                         : encoding == ConsoleEncoding::kUtf8),
         decoder_(utf8_keys_, -1) {
     terminal::install_signal_handlers();
+    if (output_tty_) rows_.set_width(terminal::output_columns());
     if (input_tty_) {
       terminal::enter_raw_mode();
       decoder_ = KeyDecoder(utf8_keys_, terminal::erase_char());
@@ -180,6 +182,7 @@ class PosixConsole : public Console {
   void write(std::string_view sjis) override {
     if (sjis.empty()) return;
     at_row_start_ = sjis.back() == '\n' || sjis.back() == '\r';
+    if (output_tty_) rows_.feed(sjis);
     if (output_) {
       output_->convert(sjis, buffer_);
     } else {
@@ -198,6 +201,9 @@ class PosixConsole : public Console {
       keys_.clear();
       next_key_ = 0;
       flush();
+      // The width is read where the program waits, so a resized window counts from the
+      // next prompt on.
+      if (output_tty_) rows_.set_width(terminal::output_columns());
       if (terminal::pending_signal() != 0) return kSignalled;
       if (at_end_) return kEndOfInput;
       char raw[256];
@@ -217,6 +223,11 @@ class PosixConsole : public Console {
 
   void start_row() override {
     if (output_tty_ && !at_row_start_) write("\n");
+  }
+
+  EndedLine ended_line() const override {
+    if (!output_tty_) return {};
+    return {rows_.ended_line_rows(), rows_.ended_line_columns()};
   }
 
   void restore() override {
@@ -316,6 +327,7 @@ class PosixConsole : public Console {
   std::string read_ahead_;            // raw input read during the probe
   bool at_end_ = false;
   bool at_row_start_ = true;          // the last byte written was LF or CR (or none yet)
+  RowTracker rows_;                   // the cursor's row on a terminal
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/terminal_posix.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -207,6 +208,12 @@ int erase_char() {
   if (!have_saved) return -1;
   const cc_t c = saved_settings.c_cc[VERASE];
   return c == _POSIX_VDISABLE ? -1 : c;
+}
+
+int output_columns() {
+  struct winsize size {};
+  if (ioctl(1, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 int pending_signal() { return signal_seen; }

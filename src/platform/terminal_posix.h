@@ -21,6 +21,9 @@ void leave_raw_mode();
 // True when standard input is the terminal and our process group owns it.
 bool in_foreground();
 
+// The width in columns of the terminal on standard output, or 0 when it tells none.
+int output_columns();
+
 // The terminal's erase character, or -1 when there is none (or no terminal).
 int erase_char();
 
