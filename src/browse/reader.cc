@@ -73,7 +73,7 @@ void erase_reader_prompt(Session& s) {
   std::string erase;
   for (int i = 0; i < line.rows; ++i) erase += t::kRowUpBlank;
   erase += t::kReaderErase;
-  if (line.columns > kErased) erase += t::kBlankToEnd;
+  if (line.rows >= 0 && line.columns > kErased) erase += t::kBlankToEnd;
   put_screen(s, erase);
 }
 

@@ -249,5 +249,33 @@ TEST_F(ReaderTest, HelpAndWrongAnswersAskAgain) {
   EXPECT_NE(console.screen.find(sj("L18\n")), std::string::npos);  // the last answer was N
 }
 
+// On a terminal the erase also blanks the rows a long answer wrapped onto (from below)
+// and the rest of the prompt's row; piped, it is the plain erase.
+TEST_F(ReaderTest, EraseBlanksTheRowsAPromptAndAnswerTook) {
+  const std::string up_blank = "\x1b[A\x1b[K";
+  struct Case {
+    Console::EndedLine line;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{-1, 80}, kErase},                                // a pipe: the bytes as ever
+      {{0, 43}, kErase},                                 // prompt and a one-letter answer
+      {{0, 44}, kErase + "\x1b[K"},                      // a longer answer on the row
+      {{1, 80}, up_blank + kErase + "\x1b[K"},           // wrapped onto a second row
+      {{2, 40}, up_blank + up_blank + kErase},            // a narrow terminal, rows full
+  };
+  for (const Case& c : cases) {
+    cooking(1, 30);
+    console.screen.clear();
+    console.ended = c.line;
+    run(read_hits, "C\r");
+    const size_t at = console.screen.find(sj(kReaderPrompt) + "C\n");
+    ASSERT_NE(at, std::string::npos) << c.line.rows;
+    const std::string after = console.screen.substr(at + sj(kReaderPrompt).size() + 2);
+    EXPECT_EQ(after.substr(0, c.want.size()), c.want) << c.line.rows << " " << c.line.columns;
+    EXPECT_EQ(after.find("\x1b[K", c.want.size()), std::string::npos) << c.line.rows;
+  }
+}
+
 }  // namespace
 }  // namespace veldor

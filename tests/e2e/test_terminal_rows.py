@@ -124,35 +124,60 @@ class TerminalRowsTest(VeldorTest):
         with open(capture, 'rb') as f:
             return screen, f.read()
 
+    def check_pages(self, screen, wrong_row):
+        """The record's pages on the screen: the prompt of the wrong answer whole on its own
+        row (`wrong_row`) with its message, no other piece of any prompt or answer, every body
+        line whole and in order, and the shell's prompt on a row of its own."""
+        lines = [line.rstrip() for line in screen.splitlines()]
+        # The record's pages: from the rule under the fields to the prompt after them.
+        end = next(i for i, line in enumerate(lines) if line.startswith(NAV_PROMPT))
+        start = max(i for i in range(end) if lines[i] == RULE) + 1
+        pages = [line for line in lines[start:end] if line]
+        self.assertIn(wrong_row, pages, screen)
+        at = pages.index(wrong_row)
+        self.assertEqual(pages[at + 1], WRONG)
+        del pages[at:at + 2]
+        # A line that a page ended inside goes on on the row after the prompt's.
+        shown = '\n'.join(pages)
+        self.assertEqual(''.join(pages).replace(' ', ''), self.body, screen)
+        for piece in ['読出中', 'コマンド', 'xx']:  # no body line holds two x in a row
+            self.assertNotIn(piece, shown, screen)
+        self.assertEqual([line for line in lines if line][-1], SHELL_PROMPT)
+
+    body = ''.join(line.decode('cp932') for line in BODY)
+
     def test_pages_on_terminals_of_80_100_and_132_columns(self):
         answers = self.page_answers()
         keys = TO_THE_RECORD + ''.join(a + '\r' for a in answers)
-        body = ''.join(line.decode('cp932') for line in BODY)
         for width, interrupt in [(80, True), (100, False), (132, True)]:
             with self.subTest(width=width):
                 ending = '' if interrupt else 'Q\rY\r'
                 screen, capture = self.session(width, keys + ending, interrupt)
-                lines = [line.rstrip() for line in screen.splitlines()]
-                # The record's pages: from the rule under the fields to the prompt after them.
-                end = next(i for i, line in enumerate(lines) if line.startswith(NAV_PROMPT))
-                start = max(i for i in range(end) if lines[i] == RULE) + 1
-                pages = [line for line in lines[start:end] if line]
-                # The prompt of the wrong answer stays whole on its own row, with its message.
-                self.assertIn(READER_PROMPT + 'x', pages, screen)
-                at = pages.index(READER_PROMPT + 'x')
-                self.assertEqual(pages[at + 1], WRONG)
-                del pages[at:at + 2]
-                # No other piece of any prompt; the body lines whole and in order (a line
-                # that a page ended inside goes on on the row after the prompt's).
-                self.assertEqual(''.join(pages).replace(' ', ''), body)
-                self.assertNotIn('読出中', '\n'.join(pages))
-                self.assertNotIn('コマンド', '\n'.join(pages))
-                # The shell's prompt on a row of its own.
-                self.assertEqual([line for line in lines if line][-1], SHELL_PROMPT)
+                self.check_pages(screen, READER_PROMPT + 'x')
                 # Terminal or pipe, the capture file is the same.
                 piped = run(keys + ending, self.data.path)
                 self.assertBytes(capture, piped.capture)
 
+    def test_long_answers_at_the_page_prompt(self):
+        """Answers that reach or pass the terminal's last column: the erase blanks every row
+        the prompt and answer took, and the next page begins on the prompt's row."""
+        answers = self.page_answers()
+        long_answers = [
+            'N' + 'x' * 37 + '\r',  # 38 bytes: at 80 columns the prompt's row exactly full
+            'x' * 50 + '\r',        # wrong: stays, wrapped at 80 columns, with its message
+            'N' + 'x' * 57,         # 58 bytes, the longest: taken without a Return
+            'N' + 'x' * 56 + '\r',  # 57 bytes
+            'N' + 'x' * 38 + '\r',  # 39 bytes: one byte onto the next row at 80 columns
+        ]
+        self.assertGreaterEqual(len(answers), len(long_answers))
+        keys = (TO_THE_RECORD + ''.join(long_answers)
+                + ''.join(a + '\r' for a in answers[len(long_answers):]))
+        for width in [80, 100, 132]:
+            with self.subTest(width=width):
+                screen, capture = self.session(width, keys + 'Q\rY\r', False)
+                self.check_pages(screen, READER_PROMPT + 'x' * 50)
+                piped = run(keys + 'Q\rY\r', self.data.path)
+                self.assertBytes(capture, piped.capture)
 
 if __name__ == '__main__':
     unittest.main()

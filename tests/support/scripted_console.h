@@ -25,6 +25,7 @@ class ScriptedConsole : public Console {
     return static_cast<unsigned char>(keys_[next_++]);
   }
   int pending_signal() override { return 0; }
+  EndedLine ended_line() const override { return ended; }
   void restore() override { ++restores; }
   [[noreturn]] void exit_process(int status) override { throw ProgramExit{status}; }
 
@@ -34,6 +35,7 @@ class ScriptedConsole : public Console {
   std::string screen;  // everything written, Shift-JIS
   int reads = 0;
   int restores = 0;
+  EndedLine ended;  // what ended_line tells: a pipe unless a test makes it a terminal
 
  private:
   std::string keys_;
