@@ -305,7 +305,9 @@ class OutputFormats(unittest.TestCase):
             self.assertEqual(cells[:-1 - len(free)],
                              [row['serial']] + [row[k] for k in fields] + [row['memo']])
             self.assertEqual(cells[len(cells) - 1 - len(free):-1], row.get('free', []))
-            self.assertEqual(cells[-1], '\n'.join(row['body']))
+            # A last line that is empty has a line feed of its own, apart from no body.
+            ends_empty = row['body'][-1:] == ['']
+            self.assertEqual(cells[-1], '\n'.join(row['body']) + '\n' * ends_empty)
 
     def test_every_sample_database(self):
         for db in DB_KEYS:

@@ -47,10 +47,12 @@ class FormatsTest(unittest.TestCase):
         return r
 
     def test_round_trips_give_the_data_files_back(self):
-        # A short last file too: its fillers are left out by unpack and export, and put back.
+        # A short last file too: its fillers are left out by unpack and export, and put back;
+        # bodies of no line, of one empty line and ending in an empty line stay apart.
         short = self.path('short.txt')
+        bodies = ['', '\n', '本文, "引用"\n\n']
         with open(short, 'w', encoding='utf-8') as f:
-            f.write(''.join('料理%d\n和\nID%d\n本文, "引用"\n\n--\n' % (i, i) for i in range(30)))
+            f.write(''.join('料理%d\n和\nID%d\n%s--\n' % (i, i, bodies[i % 3]) for i in range(30)))
         for db, first, source in list(sample_sources()) + [('cooking', 7, short)]:
             with self.subTest(source=os.path.basename(source)):
                 original = self.path('original')

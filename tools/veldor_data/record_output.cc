@@ -322,7 +322,9 @@ void RecordWriter::record(const Record& r) {
     }
   };
   // Lines: a JSON array; in TSV and CSV one cell each (free lines) or one cell of them
-  // joined by line feeds (the body), as spreadsheets join the lines of a cell.
+  // joined by line feeds (the body), as spreadsheets join the lines of a cell. A last line
+  // that is empty gets a line feed of its own, so that a body of one empty line is no
+  // empty cell, which stands for no body.
   const auto lines = [&](const char* key, const std::vector<std::string>& all, bool joined) {
     if (format_ == Format::kJson) {
       line += line.empty() ? "{\"" : ",\"";
@@ -339,6 +341,7 @@ void RecordWriter::record(const Record& r) {
         if (i > 0) text += '\n';
         text += all[i];
       }
+      if (!all.empty() && all.back().empty()) text += '\n';
       cell(key, text);
     } else {
       for (const std::string& one : all) cell(key, one);

@@ -349,13 +349,14 @@ bool csv_to_text(uint8_t database_id, std::string_view bytes, Reporter& report, 
       if (kind == Kind::kField) parts.fields[static_cast<size_t>(index)] = std::move(cells[i]);
       if (kind == Kind::kFree) parts.free_lines[static_cast<size_t>(index)] = std::move(cells[i]);
       if (kind == Kind::kBody && !cells[i].empty()) {
-        // The body's lines are joined by line feeds in one cell.
+        // The body's lines are joined by line feeds in one cell; a line feed at its end
+        // ends the last line (one that is empty), as export writes it.
         for (size_t s = 0;;) {
           size_t e = cells[i].find('\n', s);
           std::string body_line = cells[i].substr(s, e == std::string::npos ? e : e - s);
           if (!body_line.empty() && body_line.back() == '\r') body_line.pop_back();
           parts.body.push_back(std::move(body_line));
-          if (e == std::string::npos) break;
+          if (e == std::string::npos || e + 1 == cells[i].size()) break;
           s = e + 1;
         }
       }
