@@ -306,6 +306,28 @@ class DataToolTest(unittest.TestCase):
         self.assertEqual(r.returncode, 2)
         self.assertIn(b'unknown option: --text=1', r.stderr)
 
+    def test_options_of_other_commands_are_refused(self):
+        # An option that another command takes would be passed over silently: unpack
+        # --format csv printing the text form.
+        source = self.source(cooking('鯖の味噌煮'))
+        out = os.path.join(self.dir, 'out')
+        self.assertEqual(tool('pack', '--db', 'cooking', source, '-o', out).returncode, 0)
+        cases = [
+            (['unpack', '--db', 'cooking', '--format', 'csv', out], 'unpack takes no --format'),
+            (['unpack', '--db=cooking', '--encoding=shift-jis', out], 'unpack takes no --encoding'),
+            (['check', '--db', 'cooking', out], 'check takes no --db'),
+            (['codes', '--first', '3'], 'codes takes no --first'),
+            (['generate', '--db', 'trivia', '--drop-memos', '-o', out], 'generate takes no --drop-memos'),
+            (['pack', '--db', 'cooking', '--text', source, '-o', out], 'pack takes no --text'),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                before = sorted(os.listdir(out))
+                r = tool(*args)
+                self.assertEqual((r.returncode, r.stdout), (2, b''))
+                self.assertIn(message, r.stderr.decode())
+                self.assertEqual(sorted(os.listdir(out)), before)
+
     def test_byte_order_mark_and_shift_jis_sources(self):
         text = ''.join(cooking('料理%d' % i) for i in range(8))
         out = self.out()

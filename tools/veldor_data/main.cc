@@ -20,6 +20,7 @@ namespace {
 struct Command {
   const char* name;
   const char* usage;
+  const char* options;  // those of `run`, each followed by a space: no other is taken
   int (*run)(Files& files, const Options& o);
   int (*run_own)(Files& files, int argc, char** argv);
 };
@@ -42,31 +43,31 @@ const Command kCommands[] = {
      "      found again, by their ID line or unchanged; when some cannot, nothing is\n"
      "      written, unless --drop-memos drops those. Index files that no longer\n"
      "      match the new data files are rebuilt from them.\n",
-     pack, nullptr},
+     "--db --first --drop-memos --encoding --format -o --output ", pack, nullptr},
     {"unpack",
      "  veldor-data unpack --db NAME DIR\n"
      "      Prints every record of the database's data files in DIR as UTF-8, but the\n"
      "      empty records that end the last file (pack puts them back).\n",
-     unpack, nullptr},
+     "--db ", unpack, nullptr},
     {"check",
      "  veldor-data check DIR\n"
      "      Reports every fault of every data, memo and index file in DIR; exit status 1\n"
      "      when any.\n",
-     check, nullptr},
+     "", check, nullptr},
     {"codes",
      "  veldor-data codes [--db NAME]\n"
      "      Prints the code lists (genres, categories, prefectures): each code's number\n"
      "      and the name that genre, category and prefecture lines hold.\n",
-     run_codes, nullptr},
+     "--db ", run_codes, nullptr},
     {"generate",
      "  veldor-data generate --db all|NAME --files N [--seed S] [--text] -o DIR\n"
      "      Writes N synthetic data files per database (with --text: the UTF-8 source\n"
      "      to standard output instead).\n",
-     generate, nullptr},
-    {"search", kSearchUsage, nullptr, search_command},
-    {"export", kExportUsage, nullptr, export_command},
-    {"memo", kMemoUsage, nullptr, memo_command},
-    {"index", kIndexUsage, nullptr, index_command},
+     "--db --files --seed --text -o --output ", generate, nullptr},
+    {"search", kSearchUsage, "", nullptr, search_command},
+    {"export", kExportUsage, "", nullptr, export_command},
+    {"memo", kMemoUsage, "", nullptr, memo_command},
+    {"index", kIndexUsage, "", nullptr, index_command},
 };
 
 // The program's version; the data tool comes with it.
@@ -134,9 +135,11 @@ bool number_option(const Argument& a, long low, long high, long* out) {
 
 // Reads the command line of pack, unpack, check, codes and generate into `o`, options
 // anywhere, the first word the command. Returns -1, or the exit status of --help or of an
-// error.
-int read_options(const std::vector<std::string>& args, Options& o) {
+// error. `given` gets the name of each option read.
+int read_options(const std::vector<std::string>& args, Options& o,
+                 std::vector<std::string>& given) {
   for (const Argument& a : read_arguments(args, option_takes_value)) {
+    if (a.kind == Argument::Kind::kOption) given.push_back(a.name);
     const char* value = a.has_value ? a.value.c_str() : nullptr;
     long n = 0;
     if (a.kind == Argument::Kind::kWord) {
@@ -207,12 +210,23 @@ int main(int argc, char** argv) {
     if (own != nullptr && own->run_own != nullptr) return own->run_own(*files, argc - 2, argv + 2);
   }
   Options o;
-  if (const int status = read_options(std::vector<std::string>(argv + 1, argv + argc), o);
+  std::vector<std::string> given;
+  if (const int status = read_options(std::vector<std::string>(argv + 1, argv + argc), o, given);
       status >= 0) {
     return status;
   }
   const Command* command = find_command(o.command);
-  if (command != nullptr && command->run != nullptr) return command->run(*files, o);
+  if (command != nullptr && command->run != nullptr) {
+    // An option of another command would be passed over without a word.
+    for (const std::string& name : given) {
+      if (std::strstr(command->options, (name + " ").c_str()) == nullptr) {
+        std::fprintf(stderr, "veldor-data: %s takes no %s\n(veldor-data --help shows the usage)\n",
+                     command->name, name.c_str());
+        return kCannotRun;
+      }
+    }
+    return command->run(*files, o);
+  }
   if (o.command.empty()) return usage_error("no command given", nullptr);
   return usage_error("unknown command", o.command.c_str());
 }
