@@ -137,6 +137,25 @@ class FormatsTest(unittest.TestCase):
         lines = r.stderr.decode().splitlines()
         self.assertIn('looks like Shift-JIS, not UTF-8: pack --encoding=shift-jis reads it', lines[0])
         self.assertIn('invalid UTF-8', lines[1])
+        # The hint names only what reads such a source: what export writes is UTF-8, and
+        # standard input is no file to convert.
+        jsonl = self.path('sjis.jsonl')
+        with open(jsonl, 'wb') as f:
+            f.write('{"name":"料理"}\n'.encode('cp932'))
+        cases = [
+            # arguments, standard input, the hint
+            (['--format', 'jsonl', jsonl], None,
+             jsonl + ': this file looks like Shift-JIS, not UTF-8: convert it, for example with '
+             'iconv -f CP932 -t UTF-8 %s > %s.utf8 (what export writes is UTF-8)' % (jsonl, jsonl)),
+            (['-'], text.encode('cp932'),
+             '(standard input): this looks like Shift-JIS, not UTF-8: pack --encoding=shift-jis '
+             'reads it (or convert it, for example through iconv -f CP932 -t UTF-8)'),
+        ]
+        for args, stdin, hint in cases:
+            with self.subTest(args=args):
+                r = tool('pack', '--db', 'cooking', *args, '-o', self.path('c'), stdin=stdin)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.decode().splitlines()[0], hint)
         # Bytes that are no Shift-JIS are refused with the option, naming the line.
         with open(sjis, 'ab') as f:
             f.write(b'x\n\x85\x40\n--\n')

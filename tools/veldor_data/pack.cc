@@ -22,6 +22,7 @@ namespace veldor::data_tool {
 namespace {
 
 constexpr int kMaxReported = 20;  // refusals listed before the rest are only counted
+constexpr char kStandardInput[] = "(standard input)";  // how messages name a source "-"
 
 // Code point of the UTF-8 sequence at text[at], or -1 when it is not valid UTF-8.
 long code_point_at(std::string_view text, size_t at) {
@@ -72,12 +73,27 @@ struct Refusals {
       ++count;
     }
   }
-  void hint() const {
-    std::fprintf(stderr,
-                 "%s: this file looks like Shift-JIS, not UTF-8: pack --encoding=shift-jis "
-                 "reads it (or convert it, for example with iconv -f CP932 -t UTF-8 %s > "
-                 "%s.utf8)\n",
-                 source.c_str(), source.c_str(), source.c_str());
+  // What reads such a source: --encoding reads only the text form, and standard input is
+  // converted on its way in.
+  void hint(bool text_form) const {
+    const char* s = source.c_str();
+    if (source == kStandardInput) {
+      std::fprintf(stderr, "%s: this looks like Shift-JIS, not UTF-8: %s\n", s,
+                   text_form ? "pack --encoding=shift-jis reads it (or convert it, for example "
+                               "through iconv -f CP932 -t UTF-8)"
+                             : "convert it, for example through iconv -f CP932 -t UTF-8 (what "
+                               "export writes is UTF-8)");
+    } else if (text_form) {
+      std::fprintf(stderr,
+                   "%s: this file looks like Shift-JIS, not UTF-8: pack --encoding=shift-jis "
+                   "reads it (or convert it, for example with iconv -f CP932 -t UTF-8 %s > "
+                   "%s.utf8)\n", s, s, s);
+    } else {
+      std::fprintf(stderr,
+                   "%s: this file looks like Shift-JIS, not UTF-8: convert it, for example with "
+                   "iconv -f CP932 -t UTF-8 %s > %s.utf8 (what export writes is UTF-8)\n",
+                   s, s, s);
+    }
   }
 };
 
@@ -163,7 +179,7 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source, 
                   const std::vector<size_t>* source_line, std::vector<std::string>& records) {
   const LineMap map{source_line};
   Refusals refusals{source, map};
-  if (!shift_jis && !valid_utf8(text) && reads_as_sjis(text)) refusals.hint();
+  if (!shift_jis && !valid_utf8(text) && reads_as_sjis(text)) refusals.hint(source_line == nullptr);
   const DatabaseInfo& layout = kDatabaseTable[id];
   // A byte-order mark is no part of the first line.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -368,7 +384,7 @@ int pack(Files& files, const Options& o) {
     return kCannotRun;
   }
   // "-" is standard input, named so in messages.
-  const std::string source = o.inputs[0] == "-" ? "(standard input)" : o.inputs[0];
+  const std::string source = o.inputs[0] == "-" ? kStandardInput : o.inputs[0];
   std::string text;
   if (!(o.inputs[0] == "-" ? read_standard_input(text, kLargestSource)
                            : read_whole_file(files, source, text, kLargestSource))) {
