@@ -55,6 +55,31 @@ class ManPages(unittest.TestCase):
                 self.assertIn(b'.B veldor\\-data ' + command + b'\n', page)  # synopsis
                 self.assertIn(b'.B ' + command + b'\n', page)  # its paragraph
 
+    def test_data_tool_example_shows_what_the_tool_prints(self):
+        # The first example, run as shown: its source, then each command's output.
+        with open(os.path.join(MAN_DIR, 'veldor-data.1'), encoding='utf-8') as f:
+            page = f.read()
+        block = page[page.index('$ cat recipes.txt\n'):]
+        block = block[:block.index('.EE')].replace('\\-', '-').split('\n$ ')
+        work = tempfile.mkdtemp(prefix='veldor-example-')
+        try:
+            source = block[0].split('\n', 1)[1]
+            with open(os.path.join(work, 'recipes.txt'), 'w', encoding='utf-8') as f:
+                f.write(source)
+            env = dict(os.environ, HOME=work)
+            for shown in block[1:]:
+                command, _, want = shown.partition('\n')
+                words = command.replace('$HOME', work).split()
+                if words[0] != 'veldor-data':
+                    continue
+                with self.subTest(command=command):
+                    r = subprocess.run([DATA_TOOL] + words[1:], capture_output=True, cwd=work,
+                                       env=env)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual((r.stdout + r.stderr).decode(), want + '\n')
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
     def test_install_puts_programs_and_pages_under_the_prefix(self):
         prefix = tempfile.mkdtemp(prefix='veldor-install-')
         try:
