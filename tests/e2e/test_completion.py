@@ -111,7 +111,8 @@ class CompletionTest(unittest.TestCase):
                 header = subprocess.run([DATA_TOOL, 'export', '--db', db, '--format', 'csv',
                                          os.path.join(os.path.dirname(DATA_TOOL), 'sample')],
                                         capture_output=True, check=True).stdout.decode()
-                fields = [f for f in header.splitlines()[0].split(',') if not f.startswith('free')]
+                # free1 to free3 are one name for --fields: free.
+                fields = sorted({re.sub(r'^free\d$', 'free', f) for f in header.splitlines()[0].split(',')})
                 self.assertEqual(complete('veldor-data', 'veldor-data export --db %s --fields ' % db),
                                  sorted(fields))
 
