@@ -451,6 +451,8 @@ class ExitStatus(unittest.TestCase):
             (['export', '--db', 'movies', '--format', 'text', d], 2,
              'unknown format "text" (tsv, csv or json)'),
             (['export', d], 2, 'needs --db'),
+            (['search', '--db', 'movies', '--title', 'a', '--format=', d], 2, 'unknown format ""'),
+            (['export', '--db', 'movies', '--format=', d], 2, 'unknown format ""'),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):

@@ -33,6 +33,7 @@ struct Criterion {
 struct CommandLine {
   std::string db;
   std::vector<std::string> dirs;
+  bool format_given = false;
   std::string format;
   std::string limit;
   bool keyword_given = false;
@@ -133,6 +134,7 @@ int parse_arguments(const char* command, bool search, const std::vector<std::str
     if (name == "db") {
       c.db = a.value;
     } else if (name == "format") {
+      c.format_given = true;
       c.format = a.value;
     } else if (name == "fields") {
       c.fields_given = true;
@@ -169,11 +171,11 @@ int check_common(Files& files, const CommandLine& c, bool search, Run& run) {
   // The same formats in both commands (jsonl is json: one object a line); text is the
   // result list's lines, which only a search has.
   const std::string& f = c.format;
-  if (search && (f.empty() || f == "text")) {
+  if (search && (!c.format_given || f == "text")) {
     run.format = Format::kText;
   } else if (f == "tsv") {
     run.format = Format::kTsv;
-  } else if (f == "json" || f == "jsonl" || (!search && f.empty())) {
+  } else if (f == "json" || f == "jsonl" || (!search && !c.format_given)) {
     run.format = Format::kJson;
   } else if (f == "csv") {
     run.format = Format::kCsv;
