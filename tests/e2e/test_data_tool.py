@@ -372,8 +372,9 @@ class DataToolTest(unittest.TestCase):
         def movie(genres):
             return '\n'.join(['題名', '', genres] + [''] * 13 + ['--']) + '\n'
         # 慨 is 0x8A 0x53: the code ＳＦ (folded SF) is not found from its second byte on.
+        # Two widths of one name are one name, as the search folds them.
         genres = ['動物・戦争', '冒険', '冒険,探検', 'ｱｸｼｮﾝ, 推理,ＳＦ', '', '冒険', 'アニメーション',
-                  '戦争映画', '探検,冒険,探検', '慨F']
+                  '戦争映画', '探検,冒険,探検', '慨F', 'ドキュメンタリー', 'ﾄﾞｷｭﾒﾝﾀﾘｰ']
         src = self.source(''.join(movie(g) for g in genres))
         out = self.out()
         r = tool('pack', '--db', 'movies', src, '-o', out)
@@ -385,15 +386,17 @@ class DataToolTest(unittest.TestCase):
             src + ':37: warning: 探検 is not a movies genre, so no search by code finds it; '
             '2 records hold it, the first here',
             src + ':156: warning: 慨F is not a movies genre, so no search by code finds it',
+            src + ':173: warning: ドキュメンタリー is not a movies genre, so no search by code '
+            'finds it; 2 records hold it, the first here',
             src + ': the movies genre names are ' + names,
-            'MOVI0000.VLD: 10 records, 90 empty slots'])
+            'MOVI0000.VLD: 12 records, 88 empty slots'])
         # The records warned about are exactly those that no search by a genre code finds
         # (but the one whose genre line is empty: it names nothing).
         found = set()
         for code in range(1, len(MOVIE_ORDER) + 1):
             hits = tool('search', '--db', 'movies', '--genre', code, out).stdout.decode()
             found |= {int(line[:4]) for line in hits.splitlines()}
-        self.assertEqual(set(range(len(genres))) - found, {1, 2, 4, 5, 8, 9})
+        self.assertEqual(set(range(len(genres))) - found, {1, 2, 4, 5, 8, 9, 10, 11})
         r = tool('check', out)
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stdout.decode().splitlines(), [
@@ -403,8 +406,10 @@ class DataToolTest(unittest.TestCase):
             'code finds it; 2 records hold it, the first here',
             'MOVI0000.VLD: slot 9 line 2: warning: 慨F is not a movies genre, so no search by '
             'code finds it',
+            'MOVI0000.VLD: slot 10 line 2: warning: ドキュメンタリー is not a movies genre, so no '
+            'search by code finds it; 2 records hold it, the first here',
             'the movies genre names are ' + names,
-            '1 data files checked, 0 with faults, 0 faults, 3 warnings'])
+            '1 data files checked, 0 with faults, 0 faults, 4 warnings'])
 
         def place(category, prefecture):
             return '\n'.join(['名所', category, prefecture] + [''] * 9 + ['--']) + '\n'

@@ -77,15 +77,18 @@ void CodeNameWarnings::add(std::string_view record,
   for (const CodeListUse& use : uses_) {
     std::string_view line;
     if (!record_line(record, use.line, line) || some_code_finds(use.list, line)) continue;
-    std::set<std::string_view> held;  // a name twice in a line is one record
+    // A name is what the search compares: its spellings that fold alike are one name,
+    // shown as first met; a name twice in a line is one record.
+    std::set<std::string> held;
     size_t start = 0;
     while (start <= line.size()) {
       size_t comma = line.find(',', start);
       if (comma == std::string_view::npos) comma = line.size();
       const std::string_view name = line.substr(start, comma - start);
       start = comma + 1;
-      if (folded_text(name).empty() || !held.insert(name).second) continue;
-      auto [it, added] = names_.try_emplace({use.list, std::string(name)});
+      std::string folded = folded_text(name);
+      if (folded.empty() || !held.insert(folded).second) continue;
+      auto [it, added] = names_.try_emplace({use.list, std::move(folded)});
       if (added) it->second = Name{names_.size(), use, shown_name(name), where(use.line)};
       ++it->second.records;
     }

@@ -2,7 +2,8 @@
 // form writes a chosen code's name into its criterion, and the search finds a line by
 // that name wherever it occurs in the folded line: a line that no code of its list would
 // find is one that no search by code ever finds. Each name of such a line is warned about
-// once, with the number of records that hold it and the place of the first one.
+// once (its spellings that fold alike are one name), with the number of records that
+// hold it and the place of the first one.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ class CodeNameWarnings {
 
   uint8_t database_id_;
   std::vector<CodeListUse> uses_ = code_list_uses(database_id_);
-  std::map<std::pair<int, std::string>, Name> names_;  // by list and Shift-JIS name
+  std::map<std::pair<int, std::string>, Name> names_;  // by list and folded name
 };
 
 }  // namespace veldor::data_tool
