@@ -112,7 +112,8 @@ class CompletionTest(unittest.TestCase):
                                          os.path.join(os.path.dirname(DATA_TOOL), 'sample')],
                                         capture_output=True, check=True).stdout.decode()
                 # free1 to free3 are one name for --fields: free.
-                fields = sorted({re.sub(r'^free\d$', 'free', f) for f in header.splitlines()[0].split(',')})
+                names = header.splitlines()[0].split(',')
+                fields = sorted({re.sub(r'^free\d$', 'free', f) for f in names})
                 self.assertEqual(complete('veldor-data', 'veldor-data export --db %s --fields ' % db),
                                  sorted(fields))
 

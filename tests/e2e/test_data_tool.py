@@ -317,7 +317,8 @@ class DataToolTest(unittest.TestCase):
             (['unpack', '--db=cooking', '--encoding=shift-jis', out], 'unpack takes no --encoding'),
             (['check', '--db', 'cooking', out], 'check takes no --db'),
             (['codes', '--first', '3'], 'codes takes no --first'),
-            (['generate', '--db', 'trivia', '--drop-memos', '-o', out], 'generate takes no --drop-memos'),
+            (['generate', '--db', 'trivia', '--drop-memos', '-o', out],
+             'generate takes no --drop-memos'),
             (['pack', '--db', 'cooking', '--text', source, '-o', out], 'pack takes no --text'),
         ]
         for args, message in cases:

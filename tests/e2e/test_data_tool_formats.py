@@ -129,6 +129,10 @@ class FormatsTest(unittest.TestCase):
             f.write(text.encode('cp932'))
         self.pack('cooking', 0, self.path('a'), utf8)
         self.pack('cooking', 0, self.path('b'), '--encoding=shift-jis', sjis)
+        # ASCII is both: no hint.
+        r = self.pack('cooking', 0, self.path('ascii'), '--encoding=shift-jis', '-',
+                      stdin=b'a\n\nID\n--\n')
+        self.assertEqual(r.stderr, b'COOK0000.VLD: 1 record, 99 empty slots\n')
         self.assertEqual(snapshot(self.path('a')), snapshot(self.path('b')))
         self.assertIn(sj('￥１００、ｱｲｳ'), snapshot(self.path('b'))['COOK0000.VLD'])
         # Without the option the hint comes first, before any refusal.
@@ -150,6 +154,10 @@ class FormatsTest(unittest.TestCase):
             (['-'], text.encode('cp932'),
              '(standard input): this looks like Shift-JIS, not UTF-8: pack --encoding=shift-jis '
              'reads it (or convert it, for example through iconv -f CP932 -t UTF-8)'),
+            # And the other way round: UTF-8 given as Shift-JIS.
+            (['--encoding=shift-jis', utf8], None,
+             utf8 + ': this file looks like UTF-8, not Shift-JIS: pack reads it without '
+             '--encoding=shift-jis'),
         ]
         for args, stdin, hint in cases:
             with self.subTest(args=args):

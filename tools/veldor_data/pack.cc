@@ -106,12 +106,17 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+bool beyond_ascii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return true;
+  }
+  return false;
+}
+
 // True when the text holds bytes beyond ASCII and every one of them is part of a
 // Shift-JIS (CP932) character.
 bool reads_as_sjis(std::string_view text) {
-  bool beyond_ascii = false;
-  for (unsigned char c : text) beyond_ascii = beyond_ascii || c >= 0x80;
-  return beyond_ascii && sjis_to_utf8(text).find("\xEF\xBF\xBD") == std::string::npos;
+  return beyond_ascii(text) && sjis_to_utf8(text).find("\xEF\xBF\xBD") == std::string::npos;
 }
 
 // Converts one source line (no line end) to Shift-JIS, or with `shift_jis` takes it as it
@@ -180,6 +185,11 @@ bool parse_source(std::string_view text, uint8_t id, const std::string& source, 
   const LineMap map{source_line};
   Refusals refusals{source, map};
   if (!shift_jis && !valid_utf8(text) && reads_as_sjis(text)) refusals.hint(source_line == nullptr);
+  if (shift_jis && beyond_ascii(text) && valid_utf8(text) && !reads_as_sjis(text)) {
+    std::fprintf(stderr, "%s: this %s looks like UTF-8, not Shift-JIS: pack reads it without "
+                 "--encoding=shift-jis\n", source.c_str(),
+                 source == kStandardInput ? "text" : "file");
+  }
   const DatabaseInfo& layout = kDatabaseTable[id];
   // A byte-order mark is no part of the first line.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
