@@ -22,6 +22,12 @@ constexpr std::size_t kWorthwhile = 16;
 // What the scan at character starts costs over the plain one, as places found: one in
 // this many bytes.
 constexpr std::size_t kStartsScanCost = 256;
+// A place of a paired probe costs about this many times less than a confirmation when
+// what stands there tells it apart.
+constexpr std::size_t kPairLookCost = 2;
+// A probe is paired only while the spellings of its character and of the next one, put
+// together, are no more than this many.
+constexpr std::size_t kMostPairSpellings = 32;
 
 bool lead(unsigned c) { return fold_lead_byte(c); }
 
@@ -164,7 +170,7 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       }
     }
   }
-  probe = Probe{term, at, {}, {}, {}};
+  probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}};
   for (const std::string& f : firsts) {
     bool covered = false;  // by a one-byte first, or already there
     for (const std::string& g : firsts)
@@ -188,7 +194,89 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       probe.singles[first] = true;
     }
   }
+  pair_with_next(probe);
   return true;
+}
+
+void SpellingFilter::pair_with_next(Probe& probe) const {
+  const std::string& w = terms_[probe.term];
+  const auto* term = reinterpret_cast<const unsigned char*>(w.data());
+  const unsigned char* c = term + probe.at;
+  const std::size_t length = char_length(c);
+  const std::size_t next_at = probe.at + length;
+  // A lone lead byte that ends the term is no character of its own.
+  if (next_at >= w.size() || (lead(term[next_at]) && next_at + 1 == w.size())) return;
+  const unsigned char* next = term + next_at;
+  const std::size_t next_length = char_length(next);
+  const auto same_char = [](const uint8_t* a, std::size_t a_length, const unsigned char* b,
+                            std::size_t b_length) {
+    return a_length == b_length && std::memcmp(a, b, a_length) == 0;
+  };
+  const auto add = [&](const uint8_t* key, std::size_t key_length, bool follow) {
+    if (probe.spelling_count == kMostSpellings) return false;
+    Spelling& spelling = probe.spellings[probe.spelling_count++];
+    std::memcpy(spelling.key, key, key_length);
+    spelling.length = static_cast<uint8_t>(key_length);
+    spelling.follow = follow;
+    return true;
+  };
+  const auto add_next = [&](const uint8_t* key, std::size_t key_length) {
+    if (key_length == 1) {
+      probe.next_singles[key[0]] = true;
+    } else {
+      probe.next_pairs.set(key[0] + 256u * key[1]);
+    }
+  };
+  // The probe character's spellings: copied as it stands (the next character behind
+  // it), and every row whose replacement holds it, where the next character stands
+  // behind it in the replacement or begins behind the row's key.
+  if (!add(c, length, true)) return;
+  std::size_t followed = 1;  // spellings the next character must follow
+  for (const FoldRow& row : rows_) {
+    const uint8_t* r = row.replacement;
+    for (std::size_t i = 0; i < row.replacement_length; i += char_length(r + i)) {
+      const std::size_t n = char_length(r + i);
+      if (!same_char(r + i, n, c, length)) continue;
+      const std::size_t after = i + n;
+      if (after == row.replacement_length) {
+        if (!add(row.key, row.key_length, true)) return;
+        ++followed;
+      } else if (same_char(r + after, char_length(r + after), next, next_length)) {
+        if (!add(row.key, row.key_length, false)) return;
+      }
+    }
+  }
+  // What may begin the next character: itself, the key of every row whose replacement
+  // begins with it, and what folds to nothing in between (a blank, a row with an empty
+  // replacement).
+  std::size_t next_spellings = 1;
+  add_next(next, next_length);
+  probe.next_singles[' '] = true;
+  for (const FoldRow& row : rows_) {
+    if (row.replacement_length == 0) {
+      add_next(row.key, row.key_length);
+    } else if (same_char(row.replacement, char_length(row.replacement), next, next_length)) {
+      add_next(row.key, row.key_length);
+      ++next_spellings;
+    }
+  }
+  const std::size_t literals = followed * next_spellings + (probe.spelling_count - followed);
+  probe.paired = literals <= kMostPairSpellings;
+}
+
+bool SpellingFilter::pair_at(const Probe& probe, const unsigned char* t, std::size_t p) const {
+  for (std::size_t k = 0; k < probe.spelling_count; ++k) {
+    const Spelling& spelling = probe.spellings[k];
+    // The key's bytes are not 0, so the text's end is not passed.
+    std::size_t i = 0;
+    while (i < spelling.length && t[p + i] == spelling.key[i]) ++i;
+    if (i < spelling.length) continue;
+    if (!spelling.follow) return true;
+    const unsigned next = t[p + i];
+    if (probe.next_singles[next] || (next != 0 && probe.next_pairs[next + 256u * t[p + i + 1]]))
+      return true;
+  }
+  return false;
 }
 
 template <bool kPadded>
@@ -224,15 +312,18 @@ std::size_t SpellingFilter::find_starts(const Probe& probe, const unsigned char*
 
 SpellingFilter::Count SpellingFilter::count_in(const Probe& probe, const unsigned char* sample,
                                                std::size_t length) const {
-  Count count{0, 0};
+  Count count{0, 0, 0, 0};
   std::size_t known = 0;  // a character start at or before the next place
   for (std::size_t p = 0;; ++p) {
     p = loops_.find_probe(sample, p, length, probe.scan);
     if (p >= length) return count;
     if (sample[p] == 0) continue;
     ++count.places;
+    const bool paired = !probe.paired || pair_at(probe, sample, p);
+    count.paired += paired ? 1 : 0;
     if (begins_character(sample, known, p)) {
       ++count.at_starts;
+      count.paired_at_starts += paired ? 1 : 0;
       known = p;
     } else {
       known = p + 1;
@@ -251,19 +342,27 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   // about the same. The scan at character starts costs as much more as a place in every
   // kStartsScanCost bytes and an eighth of one for every place it passes over (a step
   // that holds one takes a second look), and is worth it where the places inside
-  // characters are many.
+  // characters are many. A paired probe's places cost a confirmation only where the pair
+  // may stand, the others a look at the bytes there.
   for (std::size_t term = 0; term < terms_.size(); ++term) {
     for (const std::size_t at : character_starts(terms_[term])) {
       Probe p;
       if (!probe_for(term, at, p)) continue;
-      const std::string c = terms_[term].substr(at, char_length(
-          reinterpret_cast<const unsigned char*>(terms_[term].data() + at)));
-      auto known = counts.find(c);
-      if (known == counts.end()) known = counts.emplace(c, count_in(p, s, length)).first;
+      // The same spellings: the same character, paired with the same next one or not.
+      const auto* c = reinterpret_cast<const unsigned char*>(terms_[term].data() + at);
+      std::size_t taken = char_length(c);
+      if (p.paired) taken += char_length(c + taken);
+      const std::string key = (p.paired ? "+" : "-") + terms_[term].substr(at, taken);
+      auto known = counts.find(key);
+      if (known == counts.end()) known = counts.emplace(key, count_in(p, s, length)).first;
       const Count& n = known->second;
-      const std::size_t starts_cost = n.at_starts + n.places / 8 + length / kStartsScanCost;
-      const bool starts = p.scan.singles > 0 && starts_cost < n.places;
-      const std::size_t cost = starts ? starts_cost : n.places;
+      const std::size_t looks = p.paired ? n.places / kPairLookCost : 0;
+      const std::size_t plain_cost = n.paired + looks;
+      const std::size_t starts_cost = n.paired_at_starts +
+                                      (p.paired ? n.at_starts / kPairLookCost : 0) +
+                                      n.places / 8 + length / kStartsScanCost;
+      const bool starts = p.scan.singles > 0 && starts_cost < plain_cost;
+      const std::size_t cost = starts ? starts_cost : plain_cost;
       if (cost < best) {
         probe_ = p;
         probe_starts_ = starts;
@@ -388,6 +487,11 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
         ++p;
         continue;
       }
+    }
+    // Most places of a paired probe are told by the bytes there.
+    if (probe_.paired && !pair_at(probe_, t, p)) {
+      p += starts ? text_char_length(t + p) : 1;
+      continue;
     }
     switch (confirm(probe_, t, p)) {
       case Place::kHere:

@@ -6,6 +6,12 @@
 // Most records are told without folding them whole; a record the filter cannot tell is
 // left to the fold.
 //
+// Where every character of a keyword is common, a place of the probe's spellings is
+// confirmed only when the whole spelling stands there and what follows it may begin the
+// keyword's next character (one of its spellings, or a character that folds to nothing):
+// the raw spellings of the two characters together are few and seldom found, so few
+// places are folded. A pair with too many spellings is not looked for this way.
+//
 // Why no hit is lost. A term counts only where a character of the folded text begins,
 // and only ending where one ends, so its characters read from its first byte are whole
 // characters of the folded text (all of them, or all but a last lone lead byte, which
@@ -50,6 +56,8 @@ class SpellingFilter {
   [[nodiscard]] bool chosen() const { return chosen_; }
   // Whether choose found a probe worth its scans.
   [[nodiscard]] bool active() const { return chosen_ && probed_; }
+  // Whether that probe's places are looked at with the character that follows it.
+  [[nodiscard]] bool paired() const { return active() && probe_.paired; }
 
   // The raw record text at `text` ends at its first zero byte, at `limit` at the latest.
   // REQUIRES: *limit == 0, and every byte from text to limit may be read.
@@ -60,6 +68,14 @@ class SpellingFilter {
   [[nodiscard]] RecordTest test_padded(const char* text, const char* limit) const;
 
  private:
+  // A whole spelling of a probe character, and whether the term's next character must
+  // begin behind it (else the spelling puts out that character too, or there is none).
+  struct Spelling {
+    uint8_t key[4];
+    uint8_t length;
+    bool follow;
+  };
+  static constexpr std::size_t kMostSpellings = 8;
   // One character of a term and the first bytes of its spellings.
   struct Probe {
     std::size_t term;  // index into terms_
@@ -67,10 +83,25 @@ class SpellingFilter {
     ProbeTerms scan;
     std::array<bool, 256> singles;  // the terms of one byte, and 0
     std::bitset<256 * 256> pairs;  // the terms of two bytes, by first + 256 * second byte
+    // With the next character: the probe's whole spellings, and the first byte (or two)
+    // of what may stand behind one: the next character's spellings, or a character that
+    // folds to nothing.
+    bool paired;
+    std::size_t spelling_count;
+    std::array<Spelling, kMostSpellings> spellings;
+    std::array<bool, 256> next_singles;
+    std::bitset<256 * 256> next_pairs;
   };
   enum class Place { kHere, kNotHere, kUnsure };
 
   [[nodiscard]] bool probe_for(std::size_t term, std::size_t at, Probe& probe) const;
+  // Makes `probe` paired with the character behind it in its term, where the spellings
+  // of the two are few enough.
+  void pair_with_next(Probe& probe) const;
+  // Whether a paired probe's place p may be the term's: a whole spelling there, and
+  // behind it what may begin the next character.
+  // REQUIRES: t[p] is not 0.
+  [[nodiscard]] bool pair_at(const Probe& probe, const unsigned char* t, std::size_t p) const;
   template <bool kPadded>
   [[nodiscard]] RecordTest test_in(const char* text, const char* limit) const;
   // find_probe of the loops for `probe` from p on in a text of `length` bytes
@@ -86,6 +117,8 @@ class SpellingFilter {
   struct Count {
     std::size_t places;
     std::size_t at_starts;
+    std::size_t paired;            // places where pair_at holds
+    std::size_t paired_at_starts;  // and a character begins
   };
   [[nodiscard]] Count count_in(const Probe& probe, const unsigned char* sample,
                                std::size_t length) const;
