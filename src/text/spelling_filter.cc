@@ -24,7 +24,6 @@ constexpr std::size_t kWorthwhile = 16;
 constexpr std::size_t kStartsScanCost = 256;
 // A place of a paired probe costs about this many times less than a confirmation when
 // what stands there tells it apart.
-constexpr std::size_t kPairLookCost = 2;
 // A probe is paired only while the spellings of its character and of the next one, put
 // together, are no more than this many.
 constexpr std::size_t kMostPairSpellings = 32;
@@ -171,6 +170,25 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
     }
   }
   probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}};
+  if (!scan_for(firsts, probe)) return false;
+  pair_with_next(probe);
+  if (probe.paired) {
+    // Only the spellings the next character can follow are looked for.
+    firsts.clear();
+    for (std::size_t k = 0; k < probe.spelling_count; ++k) {
+      const Spelling& spelling = probe.spellings[k];
+      firsts.emplace_back(reinterpret_cast<const char*>(spelling.key),
+                          spelling.length < 2 ? 1 : 2);
+    }
+    if (!scan_for(firsts, probe)) return false;
+  }
+  return true;
+}
+
+bool SpellingFilter::scan_for(const std::vector<std::string>& firsts, Probe& probe) {
+  probe.scan = ProbeTerms{};
+  probe.singles = {};
+  probe.pairs.reset();
   for (const std::string& f : firsts) {
     bool covered = false;  // by a one-byte first, or already there
     for (const std::string& g : firsts)
@@ -194,7 +212,6 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       probe.singles[first] = true;
     }
   }
-  pair_with_next(probe);
   return true;
 }
 
@@ -319,13 +336,16 @@ SpellingFilter::Count SpellingFilter::count_in(const Probe& probe, const unsigne
     if (p >= length) return count;
     if (sample[p] == 0) continue;
     ++count.places;
-    const bool paired = !probe.paired || pair_at(probe, sample, p);
-    count.paired += paired ? 1 : 0;
+    // A place inside a character is passed over before the pair is looked at: it counts
+    // as paired.
     if (begins_character(sample, known, p)) {
       ++count.at_starts;
+      const bool paired = !probe.paired || pair_at(probe, sample, p);
+      count.paired += paired ? 1 : 0;
       count.paired_at_starts += paired ? 1 : 0;
       known = p;
     } else {
+      ++count.paired;
       known = p + 1;
     }
   }
@@ -342,8 +362,8 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   // about the same. The scan at character starts costs as much more as a place in every
   // kStartsScanCost bytes and an eighth of one for every place it passes over (a step
   // that holds one takes a second look), and is worth it where the places inside
-  // characters are many. A paired probe's places cost a confirmation only where the pair
-  // may stand, the others a look at the bytes there.
+  // characters are many. A paired probe's places are confirmed only where the pair may
+  // stand; the others cost the stop of the scan and a look at the bytes there.
   for (std::size_t term = 0; term < terms_.size(); ++term) {
     for (const std::size_t at : character_starts(terms_[term])) {
       Probe p;
@@ -356,11 +376,11 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
       auto known = counts.find(key);
       if (known == counts.end()) known = counts.emplace(key, count_in(p, s, length)).first;
       const Count& n = known->second;
-      const std::size_t looks = p.paired ? n.places / kPairLookCost : 0;
-      const std::size_t plain_cost = n.paired + looks;
-      const std::size_t starts_cost = n.paired_at_starts +
-                                      (p.paired ? n.at_starts / kPairLookCost : 0) +
-                                      n.places / 8 + length / kStartsScanCost;
+      // In halves of a confirmation: a place found costs one (the scan stops there), a
+      // place confirmed one more.
+      const std::size_t plain_cost = n.places + n.paired;
+      const std::size_t starts_cost =
+          n.at_starts + n.paired_at_starts + n.places / 4 + 2 * length / kStartsScanCost;
       const bool starts = p.scan.singles > 0 && starts_cost < plain_cost;
       const std::size_t cost = starts ? starts_cost : plain_cost;
       if (cost < best) {
@@ -371,7 +391,7 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
       }
     }
   }
-  if (probed_ && length > 0 && best * kWorthwhile > length) probed_ = false;
+  if (probed_ && length > 0 && best * kWorthwhile > 2 * length) probed_ = false;
 }
 
 // Where the probe character can stand in the output of the step that begins at its
@@ -457,14 +477,14 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
 }
 
 RecordTest SpellingFilter::test(const char* text, const char* limit) const {
-  return test_in<false>(text, limit);
+  return probe_.paired ? test_in<false, true>(text, limit) : test_in<false, false>(text, limit);
 }
 
 RecordTest SpellingFilter::test_padded(const char* text, const char* limit) const {
-  return test_in<true>(text, limit);
+  return probe_.paired ? test_in<true, true>(text, limit) : test_in<true, false>(text, limit);
 }
 
-template <bool kPadded>
+template <bool kPadded, bool kPaired>
 RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
@@ -489,7 +509,7 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
       }
     }
     // Most places of a paired probe are told by the bytes there.
-    if (probe_.paired && !pair_at(probe_, t, p)) {
+    if (kPaired && !pair_at(probe_, t, p)) {
       p += starts ? text_char_length(t + p) : 1;
       continue;
     }

@@ -98,11 +98,14 @@ class SpellingFilter {
   // Makes `probe` paired with the character behind it in its term, where the spellings
   // of the two are few enough.
   void pair_with_next(Probe& probe) const;
+  // The probe's scan terms, singles and pairs for spellings that begin with `firsts` (one
+  // or two bytes each): false when they are more than the loops take at once.
+  [[nodiscard]] static bool scan_for(const std::vector<std::string>& firsts, Probe& probe);
   // Whether a paired probe's place p may be the term's: a whole spelling there, and
   // behind it what may begin the next character.
   // REQUIRES: t[p] is not 0.
   [[nodiscard]] bool pair_at(const Probe& probe, const unsigned char* t, std::size_t p) const;
-  template <bool kPadded>
+  template <bool kPadded, bool kPaired>
   [[nodiscard]] RecordTest test_in(const char* text, const char* limit) const;
   // find_probe of the loops for `probe` from p on in a text of `length` bytes
   // (find_probe_padded for a padded one).
@@ -117,7 +120,7 @@ class SpellingFilter {
   struct Count {
     std::size_t places;
     std::size_t at_starts;
-    std::size_t paired;            // places where pair_at holds
+    std::size_t paired;            // places inside characters, and where pair_at holds
     std::size_t paired_at_starts;  // and a character begins
   };
   [[nodiscard]] Count count_in(const Probe& probe, const unsigned char* sample,

@@ -212,6 +212,23 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
       {"ABC", "ABC,"},                            // an empty last term
       {std::string("abc\0ABC", 7), "ABC"},       // the text ends at its zero byte
       {"\x83", "\x83"},                           // a lone lead byte at the end
+      // A probe looked for with the character behind it: every spelling of the pair,
+      // what folds to nothing between them, and what only looks like the pair.
+      {"ティー", "ティー"},
+      {"ﾁｰ", "ティー"},
+      {"ﾃｨ－", "ティー"},
+      {"チ ー", "ティー"},
+      {"ティ\r\nー", "ティー"},
+      {"チ。・ー", "ティー"},
+      {"テ ィー", "ティー"},
+      {"ヂー", "ティー"},                          // ヂ puts out ﾁﾞ: no pair
+      {"チ、ー", "ティー"},
+      {"ｂｌｕｅｓ", "BLUES"},
+      {"ブ ルース", "ﾌﾞﾙｰｽ"},
+      {"ガ", "ｶﾞ"},                                // the pair in one spelling
+      {"ｶ ﾞ", "ガ"},
+      {"A（", "A("},                               // too many spellings to pair
+      {"a 「", "A("},
   };
   const FoldEngine engine(kMatchFoldTable);
   Tally tally;
@@ -231,6 +248,34 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
         expect_tells_as_literal(filter, r, keyword, tally);
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// Which keywords are looked for by a character paired with the one behind it: those
+// whose spellings together are few; the others as before, by one character.
+TEST_P(SpellingFilterLoops, PairsAProbeWhoseSpellingsAreFew) {
+  struct Case {
+    const char* keyword;  // UTF-8; folded before use
+    bool paired;
+  };
+  const Case cases[] = {
+      {"ティー", true},    // ﾁ-: ﾁ チ ティ ﾃｨ, then - ー ｰ －
+      {"ブルース", true},  // ﾌ then ﾞ, or ブ ヴ ｳﾞ alone
+      {"ＡＢＣ", true},
+      {"A（", false},      // ( has a dozen spellings
+      {"x", false},        // no character behind it
+      {"愛", false},
+  };
+  const FoldEngine engine(kMatchFoldTable);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    std::string raw;
+    ASSERT_TRUE(utf8_to_sjis(c.keyword, raw));
+    const std::string keyword = fold_literally(raw);
+    SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+    filter.choose("", 0);  // nothing to count: the first character that can be probed
+    ASSERT_TRUE(filter.active());
+    EXPECT_EQ(filter.paired(), c.paired);
   }
 }
 
