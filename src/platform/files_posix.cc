@@ -131,7 +131,12 @@ class PosixFiles : public Files {
     errno = 0;
     while (const dirent* entry = readdir(d)) {
       const std::string_view name = entry->d_name;
-      if (name != "." && name != ".." && is_regular(dir + entry->d_name)) names.emplace_back(name);
+      // As in read_dir: d_type saves a stat for plain entries; links and unknown types
+      // are followed.
+      const bool regular = entry->d_type == DT_REG ||
+                           ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                            is_regular(dir + entry->d_name));
+      if (name != "." && name != ".." && regular) names.emplace_back(name);
       errno = 0;
     }
     const int error = errno;
