@@ -38,10 +38,7 @@ const char kIndexUsage[] =
 
 namespace {
 
-int error(const std::string& message) {
-  std::fprintf(stderr, "veldor-data index: %s\n", message.c_str());
-  return kCannotRun;
-}
+int error(const std::string& message) { return command_error("index", message); }
 
 }  // namespace
 

@@ -28,10 +28,7 @@ const char kMemoUsage[] =
 
 namespace {
 
-int error(const std::string& message) {
-  std::fprintf(stderr, "veldor-data memo: %s\n", message.c_str());
-  return kCannotRun;
-}
+int error(const std::string& message) { return command_error("memo", message); }
 
 struct MemoArguments {
   std::string db;

@@ -357,6 +357,11 @@ std::string database_names() {
   return names;
 }
 
+int command_error(const char* command, const std::string& message) {
+  std::fprintf(stderr, "veldor-data %s: %s\n", command, message.c_str());
+  return kCannotRun;
+}
+
 int unknown_database(const char* command, const std::string& name) {
   if (name.empty()) {
     std::fprintf(stderr, "veldor-data %s: needs --db NAME, one of %s\n", command,

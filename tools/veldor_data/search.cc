@@ -59,11 +59,6 @@ struct Run {
   long limit = 0;  // 0: every hit
 };
 
-int error(const char* command, const std::string& message) {
-  std::fprintf(stderr, "veldor-data %s: %s\n", command, message.c_str());
-  return 2;
-}
-
 bool takes_value(std::string_view name) {
   return name == "db" || name == "format" || name == "limit" || name == "keyword" ||
          name == "fields";
@@ -120,17 +115,17 @@ int parse_arguments(const char* command, bool search, const std::vector<std::str
       c.quiet = true;
       continue;
     }
-    if (a.text[1] != '-') return error(command, "unknown option " + a.text);
+    if (a.text[1] != '-') return command_error(command, "unknown option " + a.text);
     const std::string name = a.name.substr(2);
     bool* flag = nullptr;
     if (flag_option(name, search, c, &flag)) {
-      if (a.inline_value) return error(command, "--" + name + " takes no value");
+      if (a.inline_value) return command_error(command, "--" + name + " takes no value");
       *flag = true;
       continue;
     }
-    if (!takes_value(name) && !search) return error(command, "unknown option " + a.text);
-    if (name.empty()) return error(command, "unknown option " + a.text);
-    if (a.missing_value) return error(command, "--" + name + " needs a value");
+    if (!takes_value(name) && !search) return command_error(command, "unknown option " + a.text);
+    if (name.empty()) return command_error(command, "unknown option " + a.text);
+    if (a.missing_value) return command_error(command, "--" + name + " needs a value");
     if (name == "db") {
       c.db = a.value;
     } else if (name == "format") {
@@ -147,7 +142,7 @@ int parse_arguments(const char* command, bool search, const std::vector<std::str
     } else if (!takes_value(name)) {
       c.criteria.push_back({name, a.value});
     } else {
-      return error(command, "unknown option " + a.text);
+      return command_error(command, "unknown option " + a.text);
     }
   }
   return 0;
@@ -157,15 +152,20 @@ int parse_arguments(const char* command, bool search, const std::vector<std::str
 int check_common(Files& files, const CommandLine& c, bool search, Run& run) {
   run.database_id = database_by_name(c.db);
   if (c.db.empty()) {
-    return error(run.command, "needs --db NAME (movies, music, books, places, cooking, trivia)");
+    return command_error(run.command,
+                         "needs --db NAME (movies, music, books, places, cooking, trivia)");
   }
   if (run.database_id == kNoDatabase) {
-    return error(run.command, "unknown database \"" + c.db + "\"");
+    return command_error(run.command, "unknown database \"" + c.db + "\"");
   }
-  if (c.dirs.size() != 1) return error(run.command, "needs one data directory");
+  if (c.dirs.size() != 1) return command_error(run.command, "needs one data directory");
   run.dir = c.dirs[0];
-  if (!files.identity_of(run.dir)) return error(run.command, run.dir + ": " + std::strerror(errno));
-  if (!files.is_directory(run.dir)) return error(run.command, run.dir + ": not a directory");
+  if (!files.identity_of(run.dir)) {
+    return command_error(run.command, run.dir + ": " + std::strerror(errno));
+  }
+  if (!files.is_directory(run.dir)) {
+    return command_error(run.command, run.dir + ": not a directory");
+  }
   if (run.dir.back() != '/') run.dir += '/';
 
   // The same formats in both commands (jsonl is json: one object a line); text is the
@@ -180,16 +180,16 @@ int check_common(Files& files, const CommandLine& c, bool search, Run& run) {
   } else if (f == "csv") {
     run.format = Format::kCsv;
   } else {
-    return error(run.command, "unknown format \"" + f + "\" (" +
+    return command_error(run.command, "unknown format \"" + f + "\" (" +
                                   (search ? "text, tsv, csv or json" : "tsv, csv or json") + ")");
   }
   if (c.fields_given) {
     if (run.format == Format::kText) {
-      return error(run.command, "--fields needs --format tsv, csv or json");
+      return command_error(run.command, "--fields needs --format tsv, csv or json");
     }
     std::string message;
     if (!parse_columns(run.database_id, c.fields, run.columns, &message)) {
-      return error(run.command, message);
+      return command_error(run.command, message);
     }
   }
   if (!c.limit.empty()) {
@@ -197,7 +197,7 @@ int check_common(Files& files, const CommandLine& c, bool search, Run& run) {
     errno = 0;
     run.limit = std::strtol(c.limit.c_str(), &end, 10);
     if (*end != '\0' || end == c.limit.c_str() || errno != 0 || run.limit < 1) {
-      return error(run.command, "--limit needs a number of hits from 1 on: " + c.limit);
+      return command_error(run.command, "--limit needs a number of hits from 1 on: " + c.limit);
     }
   }
   return 0;
@@ -208,8 +208,9 @@ bool to_sjis(const char* command, const std::string& what, const std::string& ut
              std::string& sjis) {
   size_t bad = 0;
   if (!utf8_to_sjis(utf8, sjis, &bad)) {
-    error(command, what + ": invalid UTF-8 or a character without a Shift-JIS (CP932) form at "
-                          "byte " + std::to_string(bad + 1));
+    command_error(command, what +
+                               ": invalid UTF-8 or a character without a Shift-JIS (CP932) form "
+                               "at byte " + std::to_string(bad + 1));
     return false;
   }
   return true;
@@ -228,7 +229,7 @@ bool read_codes(const char* command, const std::string& what, int list, const st
     const std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
     int code = 0;
     if (item.empty()) {
-      error(command, what + ": an empty code in the list");
+      command_error(command, what + ": an empty code in the list");
       return false;
     }
     if (item.find_first_not_of("0123456789") == std::string::npos) {
@@ -237,20 +238,20 @@ bool read_codes(const char* command, const std::string& what, int list, const st
       const std::string digits = item.substr(first);
       code = digits.size() <= 3 ? std::atoi(digits.c_str()) : 0;
       if (code < 1 || code > code_list_size(list)) {
-        error(command, what + ": no code " + item + " (codes 1 to " +
+        command_error(command, what + ": no code " + item + " (codes 1 to " +
                            std::to_string(code_list_size(list)) + ")");
         return false;
       }
     } else {
       code = code_by_folded_name(list, item);
       if (code == 0) {
-        error(command, what + ": no code named \"" + sjis_to_utf8(item) +
+        command_error(command, what + ": no code named \"" + sjis_to_utf8(item) +
                            "\"; the names: " + code_names_text(list));
         return false;
       }
     }
     if (count == kMaxChosenCodes) {
-      error(command, what + ": at most five codes");
+      command_error(command, what + ": at most five codes");
       return false;
     }
     chosen[count++] = static_cast<uint8_t>(code);
@@ -273,11 +274,11 @@ int fill_form(const Run& run, const std::vector<Criterion>& criteria, SearchForm
       for (int i = 1; i <= form_line_count(run.database_id); ++i) {
         names += std::string(i > 1 ? " " : "") + form_line_name(run.database_id, i);
       }
-      return error(run.command, std::string(kDatabaseTable[run.database_id].tool_name) +
+      return command_error(run.command, std::string(kDatabaseTable[run.database_id].tool_name) +
                                     " has no field \"" + c.option + "\"; its fields: " + names);
     }
     if (given[static_cast<size_t>(n)]) {
-      return error(run.command, what + ": form line " + std::to_string(n) + " given twice");
+      return command_error(run.command, what + ": form line " + std::to_string(n) + " given twice");
     }
     given[static_cast<size_t>(n)] = true;
     if (c.value.empty()) continue;  // as an empty answer on the form: no criterion
@@ -290,7 +291,7 @@ int fill_form(const Run& run, const std::vector<Criterion>& criteria, SearchForm
       if (!read_codes(run.command, what, code_list, sjis, form.chosen_codes)) return 2;
       store_chosen_codes(form, code_list);
     } else if (sjis.size() > kMaxLine) {
-      return error(run.command, what + ": longer than the form takes (" +
+      return command_error(run.command, what + ": longer than the form takes (" +
                                     std::to_string(kMaxLine) + " bytes in Shift-JIS)");
     } else {
       std::memcpy(form.slots[slot], sjis.c_str(), sjis.size() + 1);
@@ -330,7 +331,7 @@ bool open_store(const Run& run, Store& s) {
   scan_databases(s.files, s.dir, s.record_count);
   s.largest_count = *std::max_element(s.record_count + 1, s.record_count + kDatabaseCount + 1);
   if (!s.hits.allocate(s.largest_count)) {
-    error(run.command, "out of memory");
+    command_error(run.command, "out of memory");
     return false;
   }
   s.database_id = run.database_id;
@@ -393,7 +394,7 @@ int search_command(Files& files, int argc, char** argv) {
   }
   if (int status = check_common(files, c, true, run)) return status;
   if (int status = check_readable_directory(files, run.dir, run.command)) return status;
-  if (c.exact && !c.keyword_given) return error(run.command, "--exact needs --keyword");
+  if (c.exact && !c.keyword_given) return command_error(run.command, "--exact needs --keyword");
 
   Store s(files);
   if (!open_store(run, s)) return 2;
@@ -401,13 +402,13 @@ int search_command(Files& files, int argc, char** argv) {
   std::string keyword;
   if (!to_sjis(run.command, "--keyword", c.keyword, keyword)) return 2;
   if (keyword.size() > kMaxLine) {
-    return error(run.command, "--keyword: longer than the keyword search takes (" +
+    return command_error(run.command, "--keyword: longer than the keyword search takes (" +
                                   std::to_string(kMaxLine) + " bytes in Shift-JIS)");
   }
   bool any_field = false;
   for (int k = 0; k < kKeywordSlot; ++k) any_field = any_field || s.form.slots[k][0] != '\0';
   if (!any_field && keyword.empty()) {
-    return error(run.command, "nothing to search for: give a field criterion or --keyword");
+    return command_error(run.command, "nothing to search for: give a field criterion or --keyword");
   }
   if (s.current_count() == 0) {
     std::fprintf(stderr, "veldor-data search: %s holds no data files of %s\n", run.dir.c_str(),

@@ -57,6 +57,8 @@ int codes(const Options& o);
 std::string database_names();
 // Says on stderr that `name` is no database, listing the valid names; returns kCannotRun.
 int unknown_database(const char* command, const std::string& name);
+// Says "veldor-data COMMAND: MESSAGE" on stderr; returns kCannotRun.
+int command_error(const char* command, const std::string& message);
 // The directory argument with a "/" behind it; when it is no directory, says so on stderr
 // and returns false.
 bool existing_dir(Files& files, const char* command, const std::string& arg, std::string& dir);
