@@ -34,6 +34,9 @@ RSS_SAME_KB = 256
 SCALES = (10, 30, 100)
 RUN_TIMEOUT = 120  # seconds for one untimed run; a case that takes longer is broken
 GNU_TIME = '/usr/bin/time'
+# Where a peer whose output must not go to /dev/null writes it (in the work directory, the
+# directory every command runs in).
+PEER_OUT = 'peer-output.txt'
 
 
 def sjis(text):
@@ -264,6 +267,10 @@ class Bench:
         files = self.movie_files(full)
         kw = cases.KATAKANA_WORD
         rg = 'rg -E shift_jis -i -F -c -e %s ' + files
+        # GNU grep whose standard output is /dev/null (as hyperfine gives it) stops at a
+        # file's first match, so -c would read only the first buffer of most files: its
+        # counts go to a file instead, and the run reads every file to its end.
+        grep_count = 'LC_ALL=C grep -c -F -f %s %s' + ' > ' + shlex.quote(PEER_OUT)
         search_line = sjis('全件検索中')
         seq_line = sjis('通常検索中')
         index_line = sjis('INDEX 検索中')
@@ -276,7 +283,7 @@ class Bench:
             self.notes.append('no candidate string is absent from the data; no grep floor')
         else:
             floor = self.pattern_file('absent', absent)
-            floor_cmds = [Cmd('grep floor', 'LC_ALL=C grep -c -F -f %s %s' % (floor, files))]
+            floor_cmds = [Cmd('grep floor', grep_count % (floor, files))]
 
         # 1. the keyword search, loose and exact, against ripgrep and grep of the same
         # bytes, a group for each word: the fixed words (the first four also beside rg on one
@@ -291,7 +298,7 @@ class Bench:
                     + [Cmd('rg %s' % w.tag, rg % shlex.quote(w.loose))])
             if w.classic:
                 cmds.append(Cmd('rg -j1 %s' % w.tag, (rg % shlex.quote(w.loose)).replace('rg ', 'rg -j1 ', 1)))
-            cmds.append(Cmd('grep %s' % w.tag, 'LC_ALL=C grep -c -F -f %s %s' % (pat, files)))
+            cmds.append(Cmd('grep %s' % w.tag, grep_count % (pat, files)))
             if w.classic:
                 cmds += floor_cmds
             name = ('1w. keyword search, drawn word %s "%s"' if w.drawn
@@ -447,7 +454,8 @@ class Bench:
                 argv = c.argv
                 stdin = open(c.keys, 'rb')
             else:
-                argv = ['sh', '-c', c.shell.replace(' > /dev/null', '')]
+                argv = ['sh', '-c', c.shell.replace(' > /dev/null', '').replace(
+                    ' > ' + shlex.quote(PEER_OUT), '')]
                 stdin = subprocess.DEVNULL
             # GNU time reports the peak resident set of the program it starts; the figure
             # of a child forked straight from this (large) interpreter would include the
