@@ -221,17 +221,19 @@ uint16_t sort_key_as_read(uint8_t database_id, const RecordSpan& record, char* l
 // (the window is read afresh for every file, so nothing else sees the changed text). A
 // loose search first looks at the raw record with the spelling filter (chosen on the
 // first window it sees) and folds only the records that it cannot tell. The sort key is
-// read only for a hit, or before the text is changed. `filter` is null for the exact search.
+// read only for a hit, or before the text is changed. `filter` is null for the exact search,
+// `exact` (the exact test, its probe also chosen on the first window) for the loose one.
 void search_file(SearchScope& scope, const char* keyword, int number, const OpenedFile& file,
-                 SpellingFilter* filter, SearchSink& sink) {
+                 SpellingFilter* filter, StrippedMatch* exact, SearchSink& sink) {
   const bool loose = filter != nullptr;
   const uint8_t id = scope.database_id;
   const Handle h = file.handle;
   RecordWalker walker(scope.files, scope.data, scope.data.offsets);
   walker.start(h, file.size);
   if (loose && !filter->chosen()) filter->choose(walker.window(), walker.held());
-  const StrippedMatch exact(keyword);
-  const bool exact_keeps_text = !loose && exact.keeps_text();
+  if (!loose && !exact->chosen() && walker.held() > 0)
+    exact->choose(walker.window(), walker.held());
+  const bool exact_keeps_text = !loose && exact->keeps_text();
   for (int slot = 0; slot < static_cast<int>(kRecordsPerFile); ++slot) {
     const RecordSpan record = walker.record(slot);
     char* text = record.text;
@@ -258,7 +260,7 @@ void search_file(SearchScope& scope, const char* keyword, int number, const Open
         key = sort_key_as_read(id, record, last, saved);
         keyed = true;
       }
-      matched = exact.match(text, record.end);  // as strip then match_pattern
+      matched = exact->match(text, record.end);  // as strip then match_pattern
     }
     if (matched != 0) {
       if (!keyed) key = sort_key_as_read(id, record, last, saved);
@@ -426,13 +428,19 @@ void keyword_search(SearchScope& scope, const SearchForm& form, bool loose, Sear
   const char* keyword = form.folded[kKeywordSlot];
   // Only the loose search folds, so only it needs the match table's engine and a filter.
   std::optional<SpellingFilter> filter;
-  if (loose) filter.emplace(kMatchFoldTable, match_fold_engine(), keyword);
+  std::optional<StrippedMatch> exact;
+  if (loose) {
+    filter.emplace(kMatchFoldTable, match_fold_engine(), keyword);
+  } else {
+    exact.emplace(keyword);
+  }
   const DatabaseFiles db = scope.database_files();
   for (int f = 0; f <= kLastFileNumber; ++f) {
     const OpenedFile file = find_data_file(db, f);
     if (!file.found) continue;
     if (file.handle == kNoHandle) sink.unreadable(static_cast<uint8_t>(f));
-    search_file(scope, keyword, f, file, filter ? &*filter : nullptr, sink);
+    search_file(scope, keyword, f, file, filter ? &*filter : nullptr, exact ? &*exact : nullptr,
+                sink);
     sink.progress(format(texts::kKeywordProgress, f + 1, sink.count()));
   }
   sink.finish();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "text/characters.h"
 #include "text/loops.h"
@@ -132,9 +133,10 @@ StrippedMatch::Candidates StrippedMatch::candidates_at(std::size_t at) const {
   if (c.two) c.second = term[at + 1];
   // A character of two bytes stands whole in the text: its pair alone is looked for. A
   // term of one byte is looked for where characters begin: its byte stands in many
-  // characters as their second byte.
+  // characters as their second byte. (A one-byte character that ends a longer term is
+  // looked for by its byte alone, and read back from.)
   c.pair = fold_lead_byte(c.first) && c.two;
-  c.starts = !c.two;
+  c.starts = length_ == 1;
   if (c.pair || c.starts) add_probe_term(c.terms, c.first, c.pair, c.second);
   return c;
 }
@@ -188,6 +190,52 @@ bool StrippedMatch::contains(const unsigned char* t, std::size_t held, const Can
       case Before::kNot:
         break;
     }
+  }
+}
+
+std::size_t StrippedMatch::cost_in(const Candidates& c, const unsigned char* sample,
+                                   std::size_t length, std::size_t bound) {
+  const SearchLoops& loops = search_loops();
+  std::size_t cost = 0;
+  std::size_t known = 0;  // a character start at or before the next place
+  for (std::size_t i = 0; cost <= bound; ++i) {
+    i = c.pair ? loops.find_probe(sample, i, length, c.terms)
+               : loops.find_stripped(sample, i, length, c.first, c.second, c.two);
+    if (i >= length) break;
+    if (sample[i] == 0) {  // a zero byte is a character of its own
+      known = i + 1;
+      continue;
+    }
+    ++cost;
+    if (begins_character(sample, known, i)) {
+      ++cost;
+      known = i;
+    } else {
+      known = i + 1;
+    }
+  }
+  return cost;
+}
+
+void StrippedMatch::choose(const char* sample, std::size_t length) {
+  chosen_ = true;
+  // A term of one byte has one probe, looked for at character starts.
+  if (!keeps_text_ || probe_.starts) return;
+  const auto* s = reinterpret_cast<const unsigned char*>(sample);
+  const auto* term = reinterpret_cast<const unsigned char*>(pattern_);
+  std::size_t best = cost_in(probe_, s, length, std::numeric_limits<std::size_t>::max());
+  for (std::size_t at = 0; at < length_;) {
+    const bool lead = fold_lead_byte(term[at]);
+    if (lead && at + 1 == length_) break;  // a lone lead byte at the end is no character
+    if (at != probe_.at) {
+      const Candidates c = candidates_at(at);
+      const std::size_t cost = cost_in(c, s, length, best);
+      if (cost < best) {
+        probe_ = c;
+        best = cost;
+      }
+    }
+    at += lead ? 2 : 1;
   }
 }
 

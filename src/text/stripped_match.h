@@ -20,6 +20,13 @@ class StrippedMatch {
   // match_stripped(text, limit, pattern), under its REQUIRES.
   [[nodiscard]] int16_t match(char* text, const char* limit) const;
 
+  // Takes as the term's probe the character whose candidates stand least often in
+  // `sample`, raw record text with a zero byte at sample[length]. Until then the probe is
+  // the least common character by its kind (kanji before katakana before hiragana). The
+  // choice changes no answer, only how many places are looked at.
+  void choose(const char* sample, std::size_t length);
+  [[nodiscard]] bool chosen() const { return chosen_; }
+
  private:
   // The candidates of the term by its character at byte `at`.
   struct Candidates {
@@ -34,12 +41,18 @@ class StrippedMatch {
   [[nodiscard]] Candidates candidates_at(std::size_t at) const;
   [[nodiscard]] bool contains(const unsigned char* t, std::size_t held, const Candidates& c,
                               bool& unsure) const;
+  // What looking for c's candidates costs in a sample: a stop of the scan for each place
+  // found and one more for each at a character start (read forward there). Counting ends
+  // once the cost passes `bound`.
+  [[nodiscard]] static std::size_t cost_in(const Candidates& c, const unsigned char* sample,
+                                           std::size_t length, std::size_t bound);
 
   const char* pattern_;
   std::size_t length_;
   bool keeps_text_;
   Candidates first_{};  // by the term's first character
   Candidates probe_{};  // by its least common one
+  bool chosen_ = false;
 };
 
 // The result of strip_blanks(text, text) followed by match_pattern(text, pattern). A

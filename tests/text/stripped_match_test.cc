@@ -30,6 +30,19 @@ int16_t in_place(const std::string& text, const std::string& pattern) {
   return match_stripped(buffer.data(), buffer.data() + text.size(), pattern.c_str());
 }
 
+// The same with the term's probe chosen on `sample` first: whichever character the
+// sample makes the probe, the answer is the same.
+int16_t chosen_in_place(const std::string& text, const std::string& pattern,
+                        const std::string& sample) {
+  std::vector<char> s(sample.begin(), sample.end());
+  s.push_back(0);
+  StrippedMatch match(pattern.c_str());
+  match.choose(s.data(), sample.size());
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  return match.match(buffer.data(), buffer.data() + text.size());
+}
+
 TEST(MatchStripped, Examples) {
   struct Case { std::string text; std::string pattern; int16_t want; };
   const std::string long_prefix(40, 'x');  // puts the cases behind two whole blocks
@@ -77,6 +90,9 @@ TEST(MatchStripped, Examples) {
       const std::string text = c.pattern.find('-') == std::string::npos ? prefix + c.text : c.text;
       EXPECT_EQ(by_definition(text, c.pattern), c.want);
       EXPECT_EQ(in_place(text, c.pattern), c.want);
+      // Chosen on the text itself, the probe is the term's character it holds least often
+      // (one it does not hold at all where it can).
+      EXPECT_EQ(chosen_in_place(text, c.pattern, text), c.want);
     }
   }
 }
@@ -91,6 +107,7 @@ TEST(MatchStripped, EqualsStripThenMatchOnRandomTexts) {
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 110);
   std::uniform_int_distribution<int> pattern_length(1, 4), plain(0, 99);
   int found = 0;
+  std::string sample;
   for (int i = 0; i < 30000; ++i) {
     std::string text;
     for (int n = length(random); n > 0; --n)
@@ -105,6 +122,10 @@ TEST(MatchStripped, EqualsStripThenMatchOnRandomTexts) {
     found += want;
     ASSERT_EQ(in_place(text, pattern.data()), want)
         << ::testing::PrintToString(text) << " " << ::testing::PrintToString(std::string(pattern.data()));
+    // the previous text as the sample: each character of the pattern is the probe now and then
+    ASSERT_EQ(chosen_in_place(text, pattern.data(), sample), want)
+        << ::testing::PrintToString(text) << " " << ::testing::PrintToString(std::string(pattern.data()));
+    sample = text;
   }
   EXPECT_GT(found, 3000);  // the cases are not all misses
 }
