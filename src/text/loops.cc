@@ -61,6 +61,17 @@ void add_probe_term(ProbeTerms& terms, uint8_t first, bool two, uint8_t second) 
   ++terms.count;
 }
 
+void add_probe_class(ProbeClasses& classes, int c, uint8_t first, const bool (&seconds)[256]) {
+  const auto bit = static_cast<uint8_t>(1u << c);
+  classes.low0[first & 15] |= bit;
+  classes.high0[first >> 4] |= bit;
+  for (int b = 0; b < 256; ++b) {
+    if (!seconds[b]) continue;
+    classes.low1[b & 15] |= bit;
+    classes.high1[b >> 4] |= bit;
+  }
+}
+
 namespace {
 
 constexpr SearchLoops kPortable{
@@ -68,6 +79,7 @@ constexpr SearchLoops kPortable{
     .find_pair = find_pair_portable,
     .find_stripped = find_stripped_portable,
     .find_probe = find_probe_portable,
+    .find_classes = nullptr,
     .find_probe_padded = find_probe_portable,
     .find_probe_starts = find_probe_starts_portable,
     .strip_blocks = strip_blocks_portable,

@@ -33,6 +33,23 @@ struct ProbeTerms {
 // Adds a term. REQUIRES: terms.count < kProbeTerms.
 void add_probe_term(ProbeTerms& terms, uint8_t first, bool two, uint8_t second);
 
+// Up to kProbeClasses classes of places, told by their first two bytes, each byte by its
+// low and its high four bits: a place of class c stands at p when bit c is set in
+// low0[t[p] & 15], high0[t[p] >> 4], low1[t[p + 1] & 15] and high1[t[p + 1] >> 4]. A
+// class of one first byte and a set of second bytes holds that first byte before every
+// byte whose low and high halves each stand in a byte of the set: the set, and a few
+// bytes more.
+inline constexpr int kProbeClasses = 8;
+struct ProbeClasses {
+  uint8_t low0[16];
+  uint8_t high0[16];
+  uint8_t low1[16];
+  uint8_t high1[16];
+};
+// Adds class c: `first`, then a byte of `seconds` (seconds[b] for byte b).
+// REQUIRES: 0 <= c < kProbeClasses.
+void add_probe_class(ProbeClasses& classes, int c, uint8_t first, const bool (&seconds)[256]);
+
 // Bytes behind a text's terminator that find_probe_padded may read: a block of the widest
 // set, with room to spare.
 inline constexpr std::size_t kProbePadding = 64;
@@ -69,6 +86,11 @@ struct SearchLoops {
   // REQUIRES: as for find_stripped.
   std::size_t (*find_probe)(const unsigned char* text, std::size_t from, std::size_t limit,
                             const ProbeTerms& terms);
+  // text[p] is 0, or a place of one of the classes stands at p. Null where the set has no
+  // byte shuffles to tell the classes with.
+  // REQUIRES: as for find_probe.
+  std::size_t (*find_classes)(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const ProbeClasses& classes);
   // As find_probe, in whole blocks also past the end of a short text (a field line).
   // REQUIRES: text[limit] == 0 and text[0 .. limit + kProbePadding] may be read.
   std::size_t (*find_probe_padded)(const unsigned char* text, std::size_t from,

@@ -39,6 +39,19 @@ inline bool probe_at(const unsigned char* text, std::size_t p, const ProbeTerms&
   return false;
 }
 
+inline bool classes_at(const unsigned char* text, std::size_t p, const ProbeClasses& c) {
+  if (text[p] == 0) return true;
+  const unsigned f = text[p], s = text[p + 1];
+  return (c.low0[f & 15] & c.high0[f >> 4] & c.low1[s & 15] & c.high1[s >> 4]) != 0;
+}
+
+inline std::size_t find_classes_bytes(const unsigned char* text, std::size_t from,
+                                      const ProbeClasses& classes) {
+  std::size_t p = from;
+  while (!classes_at(text, p, classes)) ++p;
+  return p;
+}
+
 inline std::size_t find_pair_bytes(const unsigned char* text, std::size_t from, std::size_t stop,
                                    unsigned char first, unsigned char last, std::size_t span) {
   std::size_t p = from;

@@ -2,6 +2,8 @@
 // and the look at a raw record text with them.
 #include "text/spelling_filter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -169,7 +171,7 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       }
     }
   }
-  probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}};
+  probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}, {}, false, {}};
   if (!scan_for(firsts, probe)) return false;
   pair_with_next(probe);
   if (probe.paired) {
@@ -183,6 +185,28 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
     if (!scan_for(firsts, probe)) return false;
   }
   return true;
+}
+
+void SpellingFilter::classify(Probe& probe) const {
+  static_assert(kMostSpellings <= kProbeClasses, "a class for every spelling");
+  // The first bytes of what may stand behind a spelling the next character follows.
+  bool behind[256] = {};
+  for (int b = 1; b < 256; ++b) behind[b] = probe.next_singles[b] || probe.next_firsts[b];
+  bool any[256];
+  std::fill(std::begin(any), std::end(any), true);
+  probe.classes = ProbeClasses{};
+  for (std::size_t k = 0; k < probe.spelling_count; ++k) {
+    const Spelling& spelling = probe.spellings[k];
+    const int c = static_cast<int>(k);
+    if (spelling.length >= 2) {
+      bool second[256] = {};
+      second[spelling.key[1]] = true;
+      add_probe_class(probe.classes, c, spelling.key[0], second);
+    } else {
+      add_probe_class(probe.classes, c, spelling.key[0], spelling.follow ? behind : any);
+    }
+  }
+  probe.classed = true;
 }
 
 bool SpellingFilter::scan_for(const std::vector<std::string>& firsts, Probe& probe) {
@@ -242,6 +266,7 @@ void SpellingFilter::pair_with_next(Probe& probe) const {
       probe.next_singles[key[0]] = true;
     } else {
       probe.next_pairs.set(key[0] + 256u * key[1]);
+      probe.next_firsts[key[0]] = true;
     }
   };
   // The probe character's spellings: copied as it stands (the next character behind
@@ -296,8 +321,8 @@ bool SpellingFilter::pair_at(const Probe& probe, const unsigned char* t, std::si
   return false;
 }
 
-template <bool kPadded>
-std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std::size_t p,
+template <bool kPadded, bool kClassed>
+[[gnu::always_inline]] inline std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const {
   // A padded text is looked through in whole blocks, however short.
   if constexpr (kPadded) return loops_.find_probe_padded(t, p, length, probe.scan);
@@ -306,7 +331,9 @@ std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std
   // a byte, with no branch but the one that ends the look (taken seldom, so well foreseen
   // however often the spellings' first bytes stand in the text).
   constexpr std::size_t kShort = 64;
-  if (length - p >= kShort) return loops_.find_probe(t, p, length, probe.scan);
+  if (length - p >= kShort)
+    return kClassed ? loops_.find_classes(t, p, length, probe.classes)
+                    : loops_.find_probe(t, p, length, probe.scan);
   for (; p < length; ++p) {  // t[p + 1] may be read: t[length] is the terminator
     const unsigned one = probe.singles[t[p]];
     const unsigned two = probe.pairs[t[p] + 256u * t[p + 1]];
@@ -332,7 +359,8 @@ SpellingFilter::Count SpellingFilter::count_in(const Probe& probe, const unsigne
   Count count{0, 0, 0, 0};
   std::size_t known = 0;  // a character start at or before the next place
   for (std::size_t p = 0;; ++p) {
-    p = loops_.find_probe(sample, p, length, probe.scan);
+    p = probe.classed ? loops_.find_classes(sample, p, length, probe.classes)
+                      : loops_.find_probe(sample, p, length, probe.scan);
     if (p >= length) return count;
     if (sample[p] == 0) continue;
     ++count.places;
@@ -368,6 +396,7 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
     for (const std::size_t at : character_starts(terms_[term])) {
       Probe p;
       if (!probe_for(term, at, p)) continue;
+      p.classed = false;  // told below, for the probe chosen
       // The same spellings: the same character, paired with the same next one or not.
       const auto* c = reinterpret_cast<const unsigned char*>(terms_[term].data() + at);
       std::size_t taken = char_length(c);
@@ -392,6 +421,28 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
     }
   }
   if (probed_ && length > 0 && best * kWorthwhile > 2 * length) probed_ = false;
+  if (!probed_ || !probe_.paired || loops_.find_classes == nullptr) return;
+  // A paired probe's places may be told by their classes: a scan that costs about as much
+  // as one for four terms, whatever their number, and that stops only where a spelling's
+  // second byte (or what may stand behind a one-byte spelling) is there too. Taken where
+  // the scan and its stops cost less so, in instructions: a half of a confirmation (the
+  // units above) about 50; a 32-byte block of the scan for terms 4 and 2 a term of one
+  // byte, 4 one of two; a block of the classes' scan 21.
+  const std::size_t blocks = length / 32;
+  const auto singles = static_cast<std::size_t>(probe_.scan.singles);
+  const auto pairs = static_cast<std::size_t>(probe_.scan.count) - singles;
+  const std::size_t terms_cost = 50 * best + blocks * (4 + 2 * singles + 4 * pairs);
+  constexpr std::size_t kClassesBlock = 21;
+  if (terms_cost <= blocks * kClassesBlock) return;  // the classes' scan alone costs more
+  Probe classed = probe_;
+  classify(classed);
+  const Count by_classes = count_in(classed, s, length);
+  const std::size_t classes_cost =
+      50 * (by_classes.places + by_classes.paired) + blocks * kClassesBlock;
+  if (classes_cost < terms_cost) {
+    probe_ = classed;
+    probe_starts_ = false;
+  }
 }
 
 // Where the probe character can stand in the output of the step that begins at its
@@ -477,14 +528,15 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
 }
 
 RecordTest SpellingFilter::test(const char* text, const char* limit) const {
-  return probe_.paired ? test_in<false, true>(text, limit) : test_in<false, false>(text, limit);
+  if (!probe_.paired) return test_in<false, false>(text, limit);
+  return probe_.classed ? test_in<false, true, true>(text, limit) : test_in<false, true>(text, limit);
 }
 
 RecordTest SpellingFilter::test_padded(const char* text, const char* limit) const {
   return probe_.paired ? test_in<true, true>(text, limit) : test_in<true, false>(text, limit);
 }
 
-template <bool kPadded, bool kPaired>
+template <bool kPadded, bool kPaired, bool kClassed>
 RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
@@ -494,7 +546,7 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   // start, where choose found that cheaper. (A padded field line keeps the plain scan.)
   const bool starts = !kPadded && probe_starts_;
   for (std::size_t p = 0;;) {
-    p = starts ? find_starts(probe_, t, p, length) : find<kPadded>(probe_, t, p, length);
+    p = starts ? find_starts(probe_, t, p, length) : find<kPadded, kClassed>(probe_, t, p, length);
     if (t[p] == 0) return RecordTest::kNoMatch;  // the end of the text
     if (!starts) {
       // A spelling begins a character: the lead bytes in a row before it pair off. (Told

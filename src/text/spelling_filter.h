@@ -58,6 +58,8 @@ class SpellingFilter {
   [[nodiscard]] bool active() const { return chosen_ && probed_; }
   // Whether that probe's places are looked at with the character that follows it.
   [[nodiscard]] bool paired() const { return active() && probe_.paired; }
+  // Whether those places are found by their classes (find_classes of the loops).
+  [[nodiscard]] bool classed() const { return paired() && probe_.classed; }
 
   // The raw record text at `text` ends at its first zero byte, at `limit` at the latest.
   // REQUIRES: *limit == 0, and every byte from text to limit may be read.
@@ -91,6 +93,12 @@ class SpellingFilter {
     std::array<Spelling, kMostSpellings> spellings;
     std::array<bool, 256> next_singles;
     std::bitset<256 * 256> next_pairs;
+    std::array<bool, 256> next_firsts;  // the first bytes of next_pairs
+    // A paired probe's places by the classes of the loops, where they have them: one class
+    // a spelling, by its first two bytes, or by its one byte and the first byte of what
+    // may stand behind it.
+    bool classed;
+    ProbeClasses classes;
   };
   enum class Place { kHere, kNotHere, kUnsure };
 
@@ -98,6 +106,8 @@ class SpellingFilter {
   // Makes `probe` paired with the character behind it in its term, where the spellings
   // of the two are few enough.
   void pair_with_next(Probe& probe) const;
+  // The classes of a paired probe's spellings.
+  void classify(Probe& probe) const;
   // The probe's scan terms, singles and pairs for spellings that begin with `firsts` (one
   // or two bytes each): false when they are more than the loops take at once.
   [[nodiscard]] static bool scan_for(const std::vector<std::string>& firsts, Probe& probe);
@@ -105,11 +115,12 @@ class SpellingFilter {
   // behind it what may begin the next character.
   // REQUIRES: t[p] is not 0.
   [[nodiscard]] bool pair_at(const Probe& probe, const unsigned char* t, std::size_t p) const;
-  template <bool kPadded, bool kPaired>
+  // kClassed: a paired probe's places found by their classes (not with a padded text).
+  template <bool kPadded, bool kPaired, bool kClassed = false>
   [[nodiscard]] RecordTest test_in(const char* text, const char* limit) const;
   // find_probe of the loops for `probe` from p on in a text of `length` bytes
-  // (find_probe_padded for a padded one).
-  template <bool kPadded>
+  // (find_probe_padded for a padded one, find_classes for a classed probe).
+  template <bool kPadded, bool kClassed>
   [[nodiscard]] std::size_t find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const;
   // find_probe_starts of the loops from p on, p a character start.

@@ -113,6 +113,47 @@ TEST_P(ScanLoops, FindProbeMeetsItsCondition) {
   }
 }
 
+// A class holds its first byte before every second byte whose two halves stand in its
+// set, so a little more than the set (C1 2D and C1 B0 bring C1 20 and C1 BD with them).
+TEST(ProbeClasses, HoldTheirBytesAndTheHalvesCrossed) {
+  ProbeClasses classes{};
+  bool dash[256] = {};
+  dash[0x2D] = dash[0xB0] = true;
+  add_probe_class(classes, 0, 0xC1, dash);
+  bool te[256] = {};
+  te[0x65] = true;
+  add_probe_class(classes, 7, 0x83, te);
+  struct Case { unsigned char first, second; bool in; };
+  const Case cases[] = {
+      {0xC1, 0x2D, true}, {0xC1, 0xB0, true}, {0xC1, 0x20, true}, {0xC1, 0xBD, true},
+      {0xC1, 0x41, false}, {0xC2, 0x2D, false}, {0x83, 0x65, true}, {0x83, 0x60, false},
+      {0x83, 0x2D, false}, {0xC1, 0x65, false},
+  };
+  for (const Case& c : cases) {
+    const unsigned char t[] = {c.first, c.second, 0};
+    EXPECT_EQ(classes_at(t, 0, classes), c.in) << int{c.first} << " " << int{c.second};
+  }
+}
+
+TEST_P(ScanLoops, FindClassesMeetsItsCondition) {
+  if (loops().find_classes == nullptr) GTEST_SKIP() << "this set has no byte shuffles";
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t limit = pick(150);
+    std::vector<unsigned char> t = text(limit + 1, pick(4) == 0);
+    t[limit] = 0;
+    ProbeClasses classes{};
+    for (int c = static_cast<int>(pick(kProbeClasses + 1)); c > 0; --c) {
+      bool seconds[256] = {};
+      for (int k = static_cast<int>(pick(4)); k > 0; --k) seconds[pick_byte()] = true;
+      add_probe_class(classes, static_cast<int>(pick(kProbeClasses)), pick_byte(), seconds);
+    }
+    const std::size_t from = pick(limit + 1);
+    ASSERT_EQ(loops().find_classes(t.data(), from, limit, classes),
+              find_classes_bytes(t.data(), from, classes))
+        << "limit " << limit << " from " << from;
+  }
+}
+
 // The probe scan at character starts, from a character start: texts dense in lead bytes,
 // now and then with a run of them longer than a 64-byte step, so that pairs cross the
 // steps in both phases and a step may hold lead bytes only.

@@ -279,6 +279,45 @@ TEST_P(SpellingFilterLoops, PairsAProbeWhoseSpellingsAreFew) {
   }
 }
 
+// A paired probe whose places stand mostly where its spellings' first bytes do not go on
+// as the pair does (ﾁ's C1 as the second byte of 特 0x93 0xC1, テ before レ) is looked for
+// by the classes of its spellings where the loops have them; what it tells stays the
+// literal answer, for every spelling of the pair, what folds to nothing between, and what
+// only looks like it.
+TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingWithAClassedPair) {
+  std::string keyword, sample, kanji_te;
+  ASSERT_TRUE(utf8_to_sjis("ティー", keyword));
+  keyword = fold_literally(keyword);
+  ASSERT_TRUE(utf8_to_sjis("特テレビのスーパーのコーナーを見た。", kanji_te));
+  for (int i = 0; i < 3000; ++i) sample += kanji_te;
+  const FoldEngine engine(kMatchFoldTable);
+  SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+  filter.choose(sample.c_str(), sample.size());
+  ASSERT_TRUE(filter.paired());
+  EXPECT_EQ(filter.classed(), loops().find_classes != nullptr);
+  const char* const records[] = {
+      "ティー", "ﾁｰ", "ﾃｨ－", "チ ー", "ティ\r\nー", "チ。・ー", "テ ィー", "ヂー", "チ、ー",
+      "ﾁ-", "チ-", "ﾃｨ ｰ", "ティｰ", "ﾁ", "ティ", "テー", "特-", "特ｰ", "特ー", "A特-",
+      "ﾃﾚﾋﾞ", "テレビ", "ﾁｬｰﾄ", "チャート",
+  };
+  Tally tally;
+  TextMaker maker(11);
+  for (const char* r : records) {
+    std::string record;
+    ASSERT_TRUE(utf8_to_sjis(r, record));
+    SCOPED_TRACE(::testing::PrintToString(record));
+    for (int i = 0; i < 30; ++i) {
+      // Long enough for the block scans, the record in front, behind and between.
+      const std::string around = maker.make(40 + maker.pick(80), false);
+      for (const std::string& text : {record + around, around + record, around + record + around})
+        expect_tells_as_literal(filter, text, keyword, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(tally.matched, 200);
+  EXPECT_GT(tally.decided, tally.folded);
+}
+
 TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnTheSampleRecords) {
   const std::vector<std::string> records = testing::sample_records();
   if (records.empty()) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";

@@ -50,6 +50,33 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
 }
 
+// Each byte's halves look up their classes in the 16-byte tables (the same in both
+// lanes); a place is where the four looked-up masks share a bit.
+std::size_t find_classes_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
+                              const ProbeClasses& classes) {
+  const auto table = [](const uint8_t* t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  };
+  const __m256i low0 = table(classes.low0), high0 = table(classes.high0);
+  const __m256i low1 = table(classes.low1), high1 = table(classes.high1);
+  const __m256i halves = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto classes_of = [&](__m256i v, __m256i low, __m256i high) {
+    const __m256i lo = _mm256_shuffle_epi8(low, _mm256_and_si256(v, halves));
+    const __m256i hi = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
+    return _mm256_and_si256(lo, hi);
+  };
+  const BlockHit hit = first_in_blocks<Avx2>(from, limit, [&](std::size_t at) {
+    const __m256i v = Avx2::load(text + at);
+    const __m256i n = Avx2::load(text + at + 1);
+    const __m256i none = _mm256_cmpeq_epi8(
+        _mm256_and_si256(classes_of(v, low0, high0), classes_of(n, low1, high1)), zero);
+    // a class there, or the zero byte
+    return (Avx2::mask(none) ^ 0xFFFFFFFFu) | Avx2::mask(_mm256_cmpeq_epi8(v, zero));
+  });
+  return hit.found ? hit.at : find_classes_bytes(text, hit.at, classes);
+}
+
 std::size_t find_probe_starts_avx2(const unsigned char* text, std::size_t from,
                                    std::size_t limit, const ProbeTerms& terms) {
   const BlockHit hit = find_probe_blocks<Avx2, true>(text, from, limit, terms);
