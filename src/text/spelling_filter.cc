@@ -528,6 +528,7 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
 }
 
 RecordTest SpellingFilter::test(const char* text, const char* limit) const {
+  if (!active()) return RecordTest::kFold;  // no probe chosen: nothing of it is read
   if (!probe_.paired) return test_in<false, false>(text, limit);
   return probe_.classed ? test_in<false, true, true>(text, limit) : test_in<false, true>(text, limit);
 }

@@ -155,7 +155,7 @@ class SpellingFilter {
   bool usable_ = false;                 // the pattern and the table allow a probe
   bool chosen_ = false;
   bool probed_ = false;                 // choose found a probe worth its scans
-  Probe probe_;                         // the one a record's spellings are looked for with
+  Probe probe_{};                       // the one a record's spellings are looked for with
   bool probe_starts_ = false;           // looked for at character starts only
 };
 

@@ -1,7 +1,8 @@
 // The text routines on arbitrary bytes: folding (into a separate buffer of the exact
 // size and in place, and compared with the literal scan of the tables), blank stripping
 // and pattern matching (compared with the literal walk of the characters, the input
-// split at its first zero byte into text and pattern), line extraction up to the end of
+// split at its first zero byte into text and pattern), the exact keyword test read in
+// place, line extraction up to the end of
 // the bytes held; and the filter that shows a file's control bytes as "?".
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "text/match_reference.h"
 #include "text/narrow.h"
 #include "text/spelling_filter.h"
+#include "text/stripped_match.h"
 #include "text/text.h"
 
 using namespace veldor;
@@ -68,6 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Terms only where characters begin, as the literal walk finds them.
   if (match_pattern(src.get(), pat.get()) != match_reference(src.get(), pat.get()))
     __builtin_trap();
+  // The exact keyword test, its probe chosen on the text itself: what it says is the
+  // literal match of the stripped text, for the pattern stripped as the search strips it.
+  {
+    std::unique_ptr<char[]> term(new char[pattern_length + 1]);
+    strip_blanks(term.get(), pat.get());
+    StrippedMatch exact(term.get());
+    exact.choose(src.get(), length);
+    std::unique_ptr<char[]> text(new char[length + 1]);
+    memcpy(text.get(), src.get(), length + 1);
+    const int16_t want_exact = match_reference(strip_reference(src.get()).c_str(), term.get());
+    if (exact.match(text.get(), text.get() + length) != want_exact) __builtin_trap();
+  }
   // The loose keyword search's look at the raw text: what the spelling filter tells must
   // be what the literal match says of the text folded by the literal scan.
   std::unique_ptr<char[]> raw(new char[length + 1]);
