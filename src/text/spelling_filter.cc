@@ -171,7 +171,7 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       }
     }
   }
-  probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}, {}, false, {}};
+  probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}, {}, {}, false, {}};
   if (!scan_for(firsts, probe)) return false;
   pair_with_next(probe);
   if (probe.paired) {
@@ -255,6 +255,8 @@ void SpellingFilter::pair_with_next(Probe& probe) const {
   };
   const auto add = [&](const uint8_t* key, std::size_t key_length, bool follow) {
     if (probe.spelling_count == kMostSpellings) return false;
+    uint8_t& beginning = probe.beginning[key[0]];
+    beginning = static_cast<uint8_t>(beginning | 1u << probe.spelling_count);
     Spelling& spelling = probe.spellings[probe.spelling_count++];
     std::memcpy(spelling.key, key, key_length);
     spelling.length = static_cast<uint8_t>(key_length);
@@ -307,10 +309,11 @@ void SpellingFilter::pair_with_next(Probe& probe) const {
 }
 
 bool SpellingFilter::pair_at(const Probe& probe, const unsigned char* t, std::size_t p) const {
-  for (std::size_t k = 0; k < probe.spelling_count; ++k) {
-    const Spelling& spelling = probe.spellings[k];
+  // Only the spellings that begin with the byte there.
+  for (unsigned m = probe.beginning[t[p]]; m != 0; m &= m - 1) {
+    const Spelling& spelling = probe.spellings[static_cast<std::size_t>(__builtin_ctz(m))];
     // The key's bytes are not 0, so the text's end is not passed.
-    std::size_t i = 0;
+    std::size_t i = 1;
     while (i < spelling.length && t[p + i] == spelling.key[i]) ++i;
     if (i < spelling.length) continue;
     if (!spelling.follow) return true;
@@ -322,8 +325,10 @@ bool SpellingFilter::pair_at(const Probe& probe, const unsigned char* t, std::si
 }
 
 template <bool kPadded, bool kClassed>
-[[gnu::always_inline]] inline std::size_t SpellingFilter::find(const Probe& probe, const unsigned char* t, std::size_t p,
-                                 std::size_t length) const {
+[[gnu::always_inline]] inline std::size_t SpellingFilter::find(const Probe& probe,
+                                                               const unsigned char* t,
+                                                               std::size_t p,
+                                                               std::size_t length) const {
   // A padded text is looked through in whole blocks, however short.
   if constexpr (kPadded) return loops_.find_probe_padded(t, p, length, probe.scan);
   // A short text (a field line) is looked through a byte at a time, as the loops do with
@@ -530,7 +535,8 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
 RecordTest SpellingFilter::test(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;  // no probe chosen: nothing of it is read
   if (!probe_.paired) return test_in<false, false>(text, limit);
-  return probe_.classed ? test_in<false, true, true>(text, limit) : test_in<false, true>(text, limit);
+  return probe_.classed ? test_in<false, true, true>(text, limit)
+                        : test_in<false, true>(text, limit);
 }
 
 RecordTest SpellingFilter::test_padded(const char* text, const char* limit) const {

@@ -91,6 +91,7 @@ class SpellingFilter {
     bool paired;
     std::size_t spelling_count;
     std::array<Spelling, kMostSpellings> spellings;
+    std::array<uint8_t, 256> beginning;  // by first byte, the spellings (bit k) that begin so
     std::array<bool, 256> next_singles;
     std::bitset<256 * 256> next_pairs;
     std::array<bool, 256> next_firsts;  // the first bytes of next_pairs
