@@ -29,6 +29,12 @@ constexpr std::size_t kStartsScanCost = 256;
 // A probe is paired only while the spellings of its character and of the next one, put
 // together, are no more than this many.
 constexpr std::size_t kMostPairSpellings = 32;
+// A confirmation (folding ahead of the place, then from a sure step start behind it) costs
+// this many halves more than the stop of the scan and the look at the place, and one more
+// where the probe is not the term's first character (the fold begins that much further
+// back). Weighed so, a word whose pairs are all common is looked for by the pair confirmed
+// least often: シーンの 32.8 M instructions, now 18.1 M.
+constexpr std::size_t kConfirmWeight = 2;
 
 bool lead(unsigned c) { return fold_lead_byte(c); }
 
@@ -391,6 +397,7 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   const auto* s = reinterpret_cast<const unsigned char*>(sample);
   std::map<std::string, Count> counts;  // by character: the same spellings
   std::size_t best = std::numeric_limits<std::size_t>::max();
+  std::size_t worth = 0;  // the chosen probe's cost with its confirmations one half each
   // The cheapest probe among the characters of every term, each place found costing
   // about the same. The scan at character starts costs as much more as a place in every
   // kStartsScanCost bytes and an eighth of one for every place it passes over (a step
@@ -410,22 +417,24 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
       auto known = counts.find(key);
       if (known == counts.end()) known = counts.emplace(key, count_in(p, s, length)).first;
       const Count& n = known->second;
-      // In halves of a confirmation: a place found costs one (the scan stops there), a
-      // place confirmed one more.
-      const std::size_t plain_cost = n.places + n.paired;
-      const std::size_t starts_cost =
-          n.at_starts + n.paired_at_starts + n.places / 4 + 2 * length / kStartsScanCost;
+      // In halves: a place found costs one (the scan stops there), a place told by the
+      // pair there or inside a character one more, a confirmation more (kConfirmWeight).
+      const std::size_t confirms = (kConfirmWeight + (at > 0 ? 1 : 0)) * n.paired_at_starts;
+      const std::size_t plain_cost = n.places + n.paired + confirms;
+      const std::size_t starts_cost = n.at_starts + n.paired_at_starts + confirms +
+                                      n.places / 4 + 2 * length / kStartsScanCost;
       const bool starts = p.scan.singles > 0 && starts_cost < plain_cost;
       const std::size_t cost = starts ? starts_cost : plain_cost;
       if (cost < best) {
         probe_ = p;
         probe_starts_ = starts;
         best = cost;
+        worth = cost - confirms;
         probed_ = true;
       }
     }
   }
-  if (probed_ && length > 0 && best * kWorthwhile > 2 * length) probed_ = false;
+  if (probed_ && length > 0 && worth * kWorthwhile > 2 * length) probed_ = false;
   if (!probed_ || !probe_.paired || loops_.find_classes == nullptr) return;
   // A paired probe's places may be told by their classes: a scan that costs about as much
   // as one for four terms, whatever their number, and that stops only where a spelling's
@@ -442,8 +451,10 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   Probe classed = probe_;
   classify(classed);
   const Count by_classes = count_in(classed, s, length);
+  const std::size_t confirms =
+      (kConfirmWeight + (probe_.at > 0 ? 1 : 0)) * by_classes.paired_at_starts;
   const std::size_t classes_cost =
-      50 * (by_classes.places + by_classes.paired) + blocks * kClassesBlock;
+      50 * (by_classes.places + by_classes.paired + confirms) + blocks * kClassesBlock;
   if (classes_cost < terms_cost) {
     probe_ = classed;
     probe_starts_ = false;
