@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t kLongestRun = 256;   // lead bytes in a row looked back over
 constexpr std::size_t kLongestWalk = 128;  // characters walked back
 constexpr std::size_t kLongestTerm = 96;
+constexpr std::size_t kLongestPass = 16;   // characters that fold to nothing passed over
 constexpr std::size_t kOut = 2 * kLongestWalk + kLongestTerm + 32;  // folded bytes looked at
 // A probe whose spellings stand more often than once in this many bytes of the sample
 // costs more in confirmations than folding the records would.
@@ -138,8 +139,14 @@ std::size_t char_index(const unsigned char* c, std::size_t length) {
 
 SpellingFilter::SpellingFilter(const FoldTable& table, const FoldEngine& engine,
                                const char* pattern, const SearchLoops& loops)
-    : lookups_(engine.lookups()), loops_(loops), inner_(65536), drops_(65536) {
+    : lookups_(engine.lookups()),
+      loops_(loops),
+      inner_(65536),
+      drops_(65536),
+      skipped_(65536),
+      drop_starts_(65536) {
   bool whole = true;
+  std::vector<std::size_t> dropped = {' '};  // the characters that fold to nothing
   for_each_scanned_row(table, [&](const FoldRow& row) {
     whole = whole && row.key_length > 0 && whole_characters(row.key, row.key_length) &&
             whole_characters(row.replacement, row.replacement_length);
@@ -150,10 +157,29 @@ SpellingFilter::SpellingFilter(const FoldTable& table, const FoldEngine& engine,
       if (i + n < row.key_length) inner_[char_index(row.key + i, n)] = true;
       i += n;
     }
-    if (row.replacement_length == 0 && row.key_length == char_length(row.key))
-      drops_[char_index(row.key, row.key_length)] = true;
+    if (row.replacement_length == 0) {
+      const std::size_t first = char_length(row.key);
+      const std::size_t c = char_index(row.key, first);
+      if (row.key_length == first) {
+        drops_[c] = true;
+        dropped.push_back(c);
+      } else {
+        drop_starts_[c] = true;
+        drop_first_bytes_[row.key[0]] = true;
+      }
+    }
   });
   drops_[' '] = true;
+  // A character that folds to nothing and that no key goes on after is a step of its own;
+  // one that a key goes on after may begin a longer step.
+  for (const std::size_t c : dropped) {
+    if (inner_[c]) {
+      drop_starts_[c] = true;
+    } else {
+      skipped_[c] = true;
+    }
+    drop_first_bytes_[c < 256 ? c : c >> 8] = true;
+  }
   terms_ = split_terms(pattern);
   usable_ = whole && !range_shaped(pattern);
   for (const std::string& term : terms_)
@@ -197,7 +223,8 @@ void SpellingFilter::classify(Probe& probe) const {
   static_assert(kMostSpellings <= kProbeClasses, "a class for every spelling");
   // The first bytes of what may stand behind a spelling the next character follows.
   bool behind[256] = {};
-  for (int b = 1; b < 256; ++b) behind[b] = probe.next_singles[b] || probe.next_firsts[b];
+  for (int b = 1; b < 256; ++b)
+    behind[b] = probe.next_singles[b] || probe.next_firsts[b] || drop_first_bytes_[b];
   bool any[256];
   std::fill(std::begin(any), std::end(any), true);
   probe.classes = ProbeClasses{};
@@ -296,16 +323,13 @@ void SpellingFilter::pair_with_next(Probe& probe) const {
       }
     }
   }
-  // What may begin the next character: itself, the key of every row whose replacement
-  // begins with it, and what folds to nothing in between (a blank, a row with an empty
-  // replacement).
+  // What may begin the next character: itself and the key of every row whose replacement
+  // begins with it (what folds to nothing in between is passed over: next_follows).
   std::size_t next_spellings = 1;
   add_next(next, next_length);
-  probe.next_singles[' '] = true;
   for (const FoldRow& row : rows_) {
-    if (row.replacement_length == 0) {
-      add_next(row.key, row.key_length);
-    } else if (same_char(row.replacement, char_length(row.replacement), next, next_length)) {
+    if (row.replacement_length != 0 &&
+        same_char(row.replacement, char_length(row.replacement), next, next_length)) {
       add_next(row.key, row.key_length);
       ++next_spellings;
     }
@@ -322,12 +346,26 @@ bool SpellingFilter::pair_at(const Probe& probe, const unsigned char* t, std::si
     std::size_t i = 1;
     while (i < spelling.length && t[p + i] == spelling.key[i]) ++i;
     if (i < spelling.length) continue;
-    if (!spelling.follow) return true;
-    const unsigned next = t[p + i];
-    if (probe.next_singles[next] || (next != 0 && probe.next_pairs[next + 256u * t[p + i + 1]]))
-      return true;
+    if (!spelling.follow || next_follows(probe, t, p + i)) return true;
   }
   return false;
+}
+
+bool SpellingFilter::next_follows(const Probe& probe, const unsigned char* t, std::size_t r) const {
+  for (std::size_t passed = 0; passed < kLongestPass; ++passed) {
+    const unsigned c = t[r];
+    if (probe.next_singles[c] || (c != 0 && probe.next_pairs[c + 256u * t[r + 1]])) return true;
+    // Most characters there neither begin the next one nor fold to nothing (nor does the
+    // text's end).
+    if (!drop_first_bytes_[c]) return false;
+    const std::size_t n = text_char_length(t + r);
+    const std::size_t index = char_index(t + r, n);
+    // Passed over when it is a step that puts out nothing; a longer step that may put out
+    // nothing may be followed by anything.
+    if (!skipped_[index]) return drop_starts_[index];
+    r += n;
+  }
+  return true;  // the confirmation tells
 }
 
 template <bool kPadded, bool kClassed>

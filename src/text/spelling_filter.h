@@ -116,6 +116,10 @@ class SpellingFilter {
   // behind it what may begin the next character.
   // REQUIRES: t[p] is not 0.
   [[nodiscard]] bool pair_at(const Probe& probe, const unsigned char* t, std::size_t p) const;
+  // Whether at r, behind a spelling of a paired probe, the next character may begin, past
+  // characters that fold to nothing.
+  [[nodiscard]] bool next_follows(const Probe& probe, const unsigned char* t,
+                                  std::size_t r) const;
   // kClassed: a paired probe's places found by their classes (not with a padded text).
   template <bool kPadded, bool kPaired, bool kClassed = false>
   [[nodiscard]] RecordTest test_in(const char* text, const char* limit) const;
@@ -153,6 +157,12 @@ class SpellingFilter {
   // nothing by themselves (a blank, a one-character key with an empty replacement).
   std::vector<bool> inner_;
   std::vector<bool> drops_;
+  // Of those that fold to nothing: the ones that are a fold step of their own (no key goes
+  // on after them), and the first characters of longer keys that fold to nothing and of
+  // those that a key goes on after; the first bytes of both.
+  std::vector<bool> skipped_;
+  std::vector<bool> drop_starts_;
+  std::array<bool, 256> drop_first_bytes_{};
   bool usable_ = false;                 // the pattern and the table allow a probe
   bool chosen_ = false;
   bool probed_ = false;                 // choose found a probe worth its scans

@@ -223,6 +223,17 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnHardCases) {
       {"テ ィー", "ティー"},
       {"ヂー", "ティー"},                          // ヂ puts out ﾁﾞ: no pair
       {"チ、ー", "ティー"},
+      // What folds to nothing is passed over behind the pair's first character: what
+      // follows it must still begin the next one.
+      {"チ。ア", "ティー"},
+      {"チ。 ・\r\nｰ", "ティー"},
+      {"チ" + std::string(40, ' ') + "ー", "ティー"},      // more than are passed over
+      {"チ" + std::string(40, ' ') + "ア", "ティー"},
+      {"という。\r\nＶＴ", "という。ＶＴ"},
+      {"という。主ＶＴ", "という。ＶＴ"},
+      {"という、ＶＴ", "という。ＶＴ"},
+      {"というＶＴ", "という。ＶＴ"},
+      {"とい う 。 ｖｔ", "という。ＶＴ"},
       {"ｂｌｕｅｓ", "BLUES"},
       {"ブ ルース", "ﾌﾞﾙｰｽ"},
       {"ガ", "ｶﾞ"},                                // the pair in one spelling
