@@ -436,6 +436,10 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   std::map<std::string, Count> counts;  // by character: the same spellings
   std::size_t best = std::numeric_limits<std::size_t>::max();
   std::size_t worth = 0;  // the chosen probe's cost with its confirmations one half each
+  // What a probe's confirmations cost more than their halves in the costs below.
+  const auto confirms_of = [](std::size_t at, const Count& n) {
+    return (kConfirmWeight + (at > 0 ? 1 : 0)) * n.paired_at_starts;
+  };
   // The cheapest probe among the characters of every term, each place found costing
   // about the same. The scan at character starts costs as much more as a place in every
   // kStartsScanCost bytes and an eighth of one for every place it passes over (a step
@@ -457,7 +461,7 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
       const Count& n = known->second;
       // In halves: a place found costs one (the scan stops there), a place told by the
       // pair there or inside a character one more, a confirmation more (kConfirmWeight).
-      const std::size_t confirms = (kConfirmWeight + (at > 0 ? 1 : 0)) * n.paired_at_starts;
+      const std::size_t confirms = confirms_of(at, n);
       const std::size_t plain_cost = n.places + n.paired + confirms;
       const std::size_t starts_cost = n.at_starts + n.paired_at_starts + confirms +
                                       n.places / 4 + 2 * length / kStartsScanCost;
@@ -489,10 +493,9 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   Probe classed = probe_;
   classify(classed);
   const Count by_classes = count_in(classed, s, length);
-  const std::size_t confirms =
-      (kConfirmWeight + (probe_.at > 0 ? 1 : 0)) * by_classes.paired_at_starts;
   const std::size_t classes_cost =
-      50 * (by_classes.places + by_classes.paired + confirms) + blocks * kClassesBlock;
+      50 * (by_classes.places + by_classes.paired + confirms_of(probe_.at, by_classes)) +
+      blocks * kClassesBlock;
   if (classes_cost < terms_cost) {
     probe_ = classed;
     probe_starts_ = false;
