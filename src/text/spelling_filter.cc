@@ -455,7 +455,8 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
       const auto* c = reinterpret_cast<const unsigned char*>(terms_[term].data() + at);
       std::size_t taken = char_length(c);
       if (p.paired) taken += char_length(c + taken);
-      const std::string key = (p.paired ? "+" : "-") + terms_[term].substr(at, taken);
+      std::string key(1, p.paired ? '+' : '-');
+      key.append(terms_[term], at, taken);
       auto known = counts.find(key);
       if (known == counts.end()) known = counts.emplace(key, count_in(p, s, length)).first;
       const Count& n = known->second;
