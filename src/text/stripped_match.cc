@@ -223,20 +223,36 @@ void StrippedMatch::choose(const char* sample, std::size_t length) {
   if (!keeps_text_ || probe_.starts) return;
   const auto* s = reinterpret_cast<const unsigned char*>(sample);
   const auto* term = reinterpret_cast<const unsigned char*>(pattern_);
-  std::size_t best = cost_in(probe_, s, length, std::numeric_limits<std::size_t>::max());
+  // One window holds a few dozen records: a character it shows seldom may still stand often
+  // in the others (a slash found nowhere in it, before blanks and line ends elsewhere). The
+  // probe by kind is left only for one that costs less than half as much, with kSlack
+  // places added to both.
+  constexpr std::size_t kSlack = 8;
+  // The scan for a character of one byte looks at three bytes a place where the one for a
+  // pair looks at two: it costs about one place more every kStrippedScanCost bytes.
+  constexpr std::size_t kStrippedScanCost = 160;
+  const auto scan_cost = [&](const Candidates& c) {
+    return c.pair ? std::size_t{0} : length / kStrippedScanCost;
+  };
+  const std::size_t by_kind =
+      cost_in(probe_, s, length, std::numeric_limits<std::size_t>::max()) + scan_cost(probe_);
+  std::size_t best = by_kind;
+  Candidates chosen = probe_;
   for (std::size_t at = 0; at < length_;) {
     const bool lead = fold_lead_byte(term[at]);
     if (lead && at + 1 == length_) break;  // a lone lead byte at the end is no character
     if (at != probe_.at) {
       const Candidates c = candidates_at(at);
-      const std::size_t cost = cost_in(c, s, length, best);
+      const std::size_t scan = scan_cost(c);
+      const std::size_t cost = scan >= best ? best : cost_in(c, s, length, best - scan) + scan;
       if (cost < best) {
-        probe_ = c;
+        chosen = c;
         best = cost;
       }
     }
     at += lead ? 2 : 1;
   }
+  if (2 * (best + kSlack) <= by_kind + kSlack) probe_ = chosen;
 }
 
 int16_t StrippedMatch::match(char* text, const char* limit) const {
