@@ -544,31 +544,44 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
   const std::size_t ahead_length = fold_ahead(t + q, w.size() - b, ahead);
   if (!rest_follows(w, b, ahead, ahead_length)) return Place::kNotHere;
   // A surely begun step behind it: the text's start, or behind a character that no key
-  // goes on after, with at least b characters between that fold to something.
-  std::size_t r = q, counted = 0, walked = 0;
-  while (r > 0) {
-    std::size_t prev = 0;
-    if (!previous_start(t, r, prev)) return Place::kUnsure;
-    const std::size_t c = char_index(t + prev, r - prev);
-    if (counted >= b && !inner_[c]) break;
-    if (!drops_[c]) ++counted;
-    r = prev;
-    if (++walked > kLongestWalk) return Place::kUnsure;
-  }
-  // Folded from there, the steps must meet the spelling's place (else no step begins
-  // there); then on until the term's place is covered.
+  // goes on after, with enough characters between that fold to something for the term's
+  // b bytes before the probe. First as many as the term has characters there (which most
+  // texts spell with as many bytes); where their fold falls short of b bytes (digits
+  // before a kanji, a key taking two characters), b of them, each of which puts out one
+  // byte at least.
+  const auto* term = reinterpret_cast<const unsigned char*>(w.data());
+  std::size_t needed = 0;
+  for (std::size_t i = 0; i < b; i += char_length(term + i)) ++needed;
   unsigned char out[kOut];
+  std::size_t before = 0;
   unsigned char* d = out;
-  const unsigned char* s = t + r;
-  while (s < t + q) {
-    if (d + 2 > out + kOut) return Place::kUnsure;
-    const FoldPositions next = fold_step(lookups_, s, d);
-    s = next.s;
-    d = next.d;
+  for (;;) {
+    std::size_t r = q, counted = 0, walked = 0;
+    while (r > 0) {
+      std::size_t prev = 0;
+      if (!previous_start(t, r, prev)) return Place::kUnsure;
+      const std::size_t c = char_index(t + prev, r - prev);
+      if (counted >= needed && !inner_[c]) break;
+      if (!drops_[c]) ++counted;
+      r = prev;
+      if (++walked > kLongestWalk) return Place::kUnsure;
+    }
+    // Folded from there, the steps must meet the spelling's place (else no step begins
+    // there); then on until the term's place is covered.
+    d = out;
+    const unsigned char* s = t + r;
+    while (s < t + q) {
+      if (d + 2 > out + kOut) return Place::kUnsure;
+      const FoldPositions next = fold_step(lookups_, s, d);
+      s = next.s;
+      d = next.d;
+    }
+    if (s != t + q) return Place::kNotHere;
+    before = static_cast<std::size_t>(d - out);
+    if (before >= b || r == 0) break;
+    if (needed >= b) return Place::kUnsure;
+    needed = b;
   }
-  if (s != t + q) return Place::kNotHere;
-  const auto before = static_cast<std::size_t>(d - out);
-  if (before < b && r > 0) return Place::kUnsure;
   // The character stands at `before` or, as the second of a step's two, one byte later;
   // the term would begin b bytes before that. The steps from the spelling on are
   // the ones fold_ahead made (a step depends on the text from its start only).

@@ -329,6 +329,51 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingWithAClassedPair) {
   EXPECT_GT(tally.decided, tally.folded);
 }
 
+// A probe behind the term's first characters, as a sample that holds them often and the
+// probe's character never makes it: its places are confirmed by folding from far enough
+// back, also where what stands before folds to fewer bytes than the term has there (digits,
+// full-width letters, a key that takes two characters).
+TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingWithTheProbeLast) {
+  struct Case {
+    const char* keyword;  // UTF-8; folded before use
+    const char* sample;   // repeated: holds every character of the keyword but its last
+    std::vector<const char*> records;
+  };
+  const Case cases[] = {
+      {"作る原", "作るの。",
+       {"作る原", "12原", "12作る原", "作 る\r\n原", "作る。原", "ＡＢ作る原", "作原", "る原"}},
+      {"ａｂ東", "abの", {"ab東", "ＡＢ東", "ａ ｂ東", "Ａ東", "12東", "aab東", "東"}},
+      {"ティー東", "ティーの", {"ティー東", "ﾃｨｰ東", "チー東", "ﾁ-東", "ィー東", "ー東", "1東"}},
+  };
+  const FoldEngine engine(kMatchFoldTable);
+  Tally tally;
+  TextMaker maker(13);
+  for (const Case& c : cases) {
+    std::string raw, sample_piece;
+    ASSERT_TRUE(utf8_to_sjis(c.keyword, raw));
+    ASSERT_TRUE(utf8_to_sjis(c.sample, sample_piece));
+    const std::string keyword = fold_literally(raw);
+    std::string sample;
+    for (int i = 0; i < 500; ++i) sample += sample_piece;
+    SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+    filter.choose(sample.c_str(), sample.size());
+    ASSERT_TRUE(filter.active()) << c.keyword;
+    for (const char* r : c.records) {
+      std::string record;
+      ASSERT_TRUE(utf8_to_sjis(r, record));
+      SCOPED_TRACE(::testing::PrintToString(record) + " " + c.keyword);
+      for (int i = 0; i < 20; ++i) {
+        const std::string around = maker.make(maker.pick(60), false);
+        for (const std::string& text : {record, around + record, record + around})
+          expect_tells_as_literal(filter, text, keyword, tally);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(tally.matched, 100);
+  EXPECT_GT(tally.decided, tally.folded);
+}
+
 TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingOnTheSampleRecords) {
   const std::vector<std::string> records = testing::sample_records();
   if (records.empty()) GTEST_SKIP() << "VELDOR_SOURCE_DIR not set";
