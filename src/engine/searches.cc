@@ -221,8 +221,9 @@ uint16_t sort_key_as_read(uint8_t database_id, const RecordSpan& record, char* l
 // (the window is read afresh for every file, so nothing else sees the changed text). A
 // loose search first looks at the raw record with the spelling filter (chosen on the
 // first window it sees) and folds only the records that it cannot tell. The sort key is
-// read only for a hit, or before the text is changed. `filter` is null for the exact search,
-// `exact` (the exact test, its probe also chosen on the first window) for the loose one.
+// read only for a hit, or before the text is changed. The loose search passes its filter and
+// a null `exact`; the exact search a null `filter` and its exact test (whose probe is also
+// chosen on the first window).
 void search_file(SearchScope& scope, const char* keyword, int number, const OpenedFile& file,
                  SpellingFilter* filter, StrippedMatch* exact, SearchSink& sink) {
   const bool loose = filter != nullptr;

@@ -20,10 +20,10 @@ class StrippedMatch {
   // match_stripped(text, limit, pattern), under its REQUIRES.
   [[nodiscard]] int16_t match(char* text, const char* limit) const;
 
-  // Takes as the term's probe the character whose candidates stand least often in
-  // `sample`, raw record text with a zero byte at sample[length]. Until then the probe is
-  // the least common character by its kind (kanji before katakana before hiragana). The
-  // choice changes no answer, only how many places are looked at.
+  // The term's probe is the least common character by its kind (kanji before katakana
+  // before hiragana); this takes instead the one whose candidates cost least to look at in
+  // `sample` (raw record text with a zero byte at sample[length]) where it costs less than
+  // half as much. The choice changes no answer, only how many places are looked at.
   void choose(const char* sample, std::size_t length);
   [[nodiscard]] bool chosen() const { return chosen_; }
 

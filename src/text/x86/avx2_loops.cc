@@ -63,7 +63,8 @@ std::size_t find_classes_avx2(const unsigned char* text, std::size_t from, std::
   const __m256i zero = _mm256_setzero_si256();
   const auto classes_of = [&](__m256i v, __m256i low, __m256i high) {
     const __m256i lo = _mm256_shuffle_epi8(low, _mm256_and_si256(v, halves));
-    const __m256i hi = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
+    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(v, 4), halves);
+    const __m256i hi = _mm256_shuffle_epi8(high, high_halves);
     return _mm256_and_si256(lo, hi);
   };
   const BlockHit hit = first_in_blocks<Avx2>(from, limit, [&](std::size_t at) {
