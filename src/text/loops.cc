@@ -72,6 +72,21 @@ void add_probe_class(ProbeClasses& classes, int c, uint8_t first, const bool (&s
   }
 }
 
+void add_probe_class(ProbeClasses& classes, int c, const bool (&firsts)[256],
+                     const bool (&seconds)[256]) {
+  const auto bit = static_cast<uint8_t>(1u << c);
+  for (int b = 0; b < 256; ++b) {
+    if (firsts[b]) {
+      classes.low0[b & 15] |= bit;
+      classes.high0[b >> 4] |= bit;
+    }
+    if (seconds[b]) {
+      classes.low1[b & 15] |= bit;
+      classes.high1[b >> 4] |= bit;
+    }
+  }
+}
+
 namespace {
 
 constexpr SearchLoops kPortable{
@@ -80,6 +95,7 @@ constexpr SearchLoops kPortable{
     .find_stripped = find_stripped_portable,
     .find_probe = find_probe_portable,
     .find_classes = nullptr,
+    .find_probe_then = nullptr,
     .find_probe_padded = find_probe_portable,
     .find_probe_starts = find_probe_starts_portable,
     .strip_blocks = strip_blocks_portable,

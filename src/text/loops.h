@@ -49,6 +49,9 @@ struct ProbeClasses {
 // Adds class c: `first`, then a byte of `seconds` (seconds[b] for byte b).
 // REQUIRES: 0 <= c < kProbeClasses.
 void add_probe_class(ProbeClasses& classes, int c, uint8_t first, const bool (&seconds)[256]);
+// The same with a byte of `firsts` first.
+void add_probe_class(ProbeClasses& classes, int c, const bool (&firsts)[256],
+                     const bool (&seconds)[256]);
 
 // Bytes behind a text's terminator that find_probe_padded may read: a block of the widest
 // set, with room to spare.
@@ -91,6 +94,12 @@ struct SearchLoops {
   // REQUIRES: as for find_probe.
   std::size_t (*find_classes)(const unsigned char* text, std::size_t from, std::size_t limit,
                               const ProbeClasses& classes);
+  // text[p] is 0, or one of the terms (all of two bytes) begins at p and a place of one of
+  // the classes stands at p + 2, its bytes there read only up to text[limit] (those
+  // beyond count as any). Null where the set has no byte shuffles.
+  // REQUIRES: as for find_probe; terms.singles == 0.
+  std::size_t (*find_probe_then)(const unsigned char* text, std::size_t from, std::size_t limit,
+                                 const ProbeTerms& terms, const ProbeClasses& classes);
   // As find_probe, in whole blocks also past the end of a short text (a field line).
   // REQUIRES: text[limit] == 0 and text[0 .. limit + kProbePadding] may be read.
   std::size_t (*find_probe_padded)(const unsigned char* text, std::size_t from,

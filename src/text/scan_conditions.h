@@ -52,6 +52,31 @@ inline std::size_t find_classes_bytes(const unsigned char* text, std::size_t fro
   return p;
 }
 
+// The classes at p + 2 of find_probe_then, reading no byte beyond text[limit].
+inline bool classes_behind(const unsigned char* text, std::size_t p, std::size_t limit,
+                           const ProbeClasses& c) {
+  if (p + 2 > limit) return true;
+  const unsigned f = text[p + 2];
+  const unsigned at_first = c.low0[f & 15] & c.high0[f >> 4];
+  if (p + 3 > limit) return at_first != 0;
+  const unsigned s = text[p + 3];
+  return (at_first & c.low1[s & 15] & c.high1[s >> 4]) != 0;
+}
+
+inline bool probe_then_at(const unsigned char* text, std::size_t p, std::size_t limit,
+                          const ProbeTerms& terms, const ProbeClasses& classes) {
+  if (text[p] == 0) return true;
+  return probe_at(text, p, terms) && classes_behind(text, p, limit, classes);
+}
+
+inline std::size_t find_probe_then_bytes(const unsigned char* text, std::size_t from,
+                                         std::size_t limit, const ProbeTerms& terms,
+                                         const ProbeClasses& classes) {
+  std::size_t p = from;
+  while (!probe_then_at(text, p, limit, terms, classes)) ++p;
+  return p;
+}
+
 inline std::size_t find_pair_bytes(const unsigned char* text, std::size_t from, std::size_t stop,
                                    unsigned char first, unsigned char last, std::size_t span) {
   std::size_t p = from;

@@ -203,7 +203,7 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
       }
     }
   }
-  probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}, {}, {}, false, {}};
+  probe = Probe{term, at, {}, {}, {}, false, 0, {}, {}, {}, {}, {}, false, {}, false, 0, {}};
   if (!scan_for(firsts, probe)) return false;
   pair_with_next(probe);
   if (probe.paired) {
@@ -216,6 +216,28 @@ bool SpellingFilter::probe_for(std::size_t term, std::size_t at, Probe& probe) c
     }
     if (!scan_for(firsts, probe)) return false;
   }
+  return true;
+}
+
+bool SpellingFilter::classify_behind(Probe& probe) const {
+  // Every spelling two bytes that the next character follows: the scan's terms are theirs.
+  for (std::size_t k = 0; k < probe.spelling_count; ++k)
+    if (probe.spellings[k].length != 2 || !probe.spellings[k].follow) return false;
+  if (probe.scan.singles != 0 || probe.next_count + 1 > kProbeClasses) return false;
+  bool any[256];
+  std::fill(std::begin(any), std::end(any), true);
+  probe.classes = ProbeClasses{};
+  for (std::size_t k = 0; k < probe.next_count; ++k) {
+    const Spelling& next = probe.nexts[k];
+    bool second[256] = {};
+    if (next.length >= 2) second[next.key[1]] = true;
+    add_probe_class(probe.classes, static_cast<int>(k), next.key[0],
+                    next.length >= 2 ? second : any);
+  }
+  bool drops[256] = {};
+  for (int b = 1; b < 256; ++b) drops[b] = drop_first_bytes_[b];
+  add_probe_class(probe.classes, static_cast<int>(probe.next_count), drops, any);
+  probe.then = true;
   return true;
 }
 
@@ -297,6 +319,13 @@ void SpellingFilter::pair_with_next(Probe& probe) const {
     return true;
   };
   const auto add_next = [&](const uint8_t* key, std::size_t key_length) {
+    if (probe.next_count < kMostSpellings) {
+      Spelling& spelling = probe.nexts[probe.next_count];
+      std::memcpy(spelling.key, key, std::min<std::size_t>(key_length, sizeof spelling.key));
+      spelling.length = static_cast<uint8_t>(key_length);
+      spelling.follow = true;
+    }
+    if (probe.next_count <= kMostSpellings) ++probe.next_count;
     if (key_length == 1) {
       probe.next_singles[key[0]] = true;
     } else {
@@ -368,7 +397,7 @@ bool SpellingFilter::next_follows(const Probe& probe, const unsigned char* t, st
   return true;  // the confirmation tells
 }
 
-template <bool kPadded, bool kClassed>
+template <bool kPadded, int kScan>
 [[gnu::always_inline]] inline std::size_t SpellingFilter::find(const Probe& probe,
                                                                const unsigned char* t,
                                                                std::size_t p,
@@ -380,9 +409,12 @@ template <bool kPadded, bool kClassed>
   // a byte, with no branch but the one that ends the look (taken seldom, so well foreseen
   // however often the spellings' first bytes stand in the text).
   constexpr std::size_t kShort = 64;
-  if (length - p >= kShort)
-    return kClassed ? loops_.find_classes(t, p, length, probe.classes)
-                    : loops_.find_probe(t, p, length, probe.scan);
+  if (length - p >= kShort) {
+    if constexpr (kScan == kByClasses) return loops_.find_classes(t, p, length, probe.classes);
+    if constexpr (kScan == kThenBehind)
+      return loops_.find_probe_then(t, p, length, probe.scan, probe.classes);
+    return loops_.find_probe(t, p, length, probe.scan);
+  }
   for (; p < length; ++p) {  // t[p + 1] may be read: t[length] is the terminator
     const unsigned one = probe.singles[t[p]];
     const unsigned two = probe.pairs[t[p] + 256u * t[p + 1]];
@@ -408,8 +440,13 @@ SpellingFilter::Count SpellingFilter::count_in(const Probe& probe, const unsigne
   Count count{0, 0, 0, 0};
   std::size_t known = 0;  // a character start at or before the next place
   for (std::size_t p = 0;; ++p) {
-    p = probe.classed ? loops_.find_classes(sample, p, length, probe.classes)
-                      : loops_.find_probe(sample, p, length, probe.scan);
+    if (probe.classed) {
+      p = loops_.find_classes(sample, p, length, probe.classes);
+    } else if (probe.then) {
+      p = loops_.find_probe_then(sample, p, length, probe.scan, probe.classes);
+    } else {
+      p = loops_.find_probe(sample, p, length, probe.scan);
+    }
     if (p >= length) return count;
     if (sample[p] == 0) continue;
     ++count.places;
@@ -488,17 +525,39 @@ void SpellingFilter::choose(const char* sample, std::size_t length) {
   const std::size_t blocks = length / 32;
   const auto singles = static_cast<std::size_t>(probe_.scan.singles);
   const auto pairs = static_cast<std::size_t>(probe_.scan.count) - singles;
-  const std::size_t terms_cost = 50 * best + blocks * (4 + 2 * singles + 4 * pairs);
+  const std::size_t terms_block = 4 + 2 * singles + 4 * pairs;
+  const std::size_t terms_cost = 50 * best + blocks * terms_block;
+  const auto cost_of = [&](const Probe& p, std::size_t block) {
+    const Count n = count_in(p, s, length);
+    return 50 * (n.places + n.paired + confirms_of(probe_.at, n)) + blocks * block;
+  };
+  Probe cheapest = probe_;
+  std::size_t cheapest_cost = terms_cost;
   constexpr std::size_t kClassesBlock = 21;
-  if (terms_cost <= blocks * kClassesBlock) return;  // the classes' scan alone costs more
-  Probe classed = probe_;
-  classify(classed);
-  const Count by_classes = count_in(classed, s, length);
-  const std::size_t classes_cost =
-      50 * (by_classes.places + by_classes.paired + confirms_of(probe_.at, by_classes)) +
-      blocks * kClassesBlock;
-  if (classes_cost < terms_cost) {
-    probe_ = classed;
+  if (terms_cost > blocks * kClassesBlock) {  // else the classes' scan alone costs more
+    Probe classed = probe_;
+    classify(classed);
+    const std::size_t cost = cost_of(classed, kClassesBlock);
+    if (cost < cheapest_cost) {
+      cheapest = classed;
+      cheapest_cost = cost;
+    }
+  }
+  // Or by the terms, then the classes of the two bytes behind them: a scan of about 11 more
+  // a block, that stops only where a spelling of the next character, or what folds to
+  // nothing, follows.
+  constexpr std::size_t kThenBlock = 11;
+  Probe behind = probe_;
+  if (loops_.find_probe_then != nullptr && terms_cost > blocks * (terms_block + kThenBlock) &&
+      classify_behind(behind)) {
+    const std::size_t cost = cost_of(behind, terms_block + kThenBlock);
+    if (cost < cheapest_cost) {
+      cheapest = behind;
+      cheapest_cost = cost;
+    }
+  }
+  if (cheapest_cost < terms_cost) {
+    probe_ = cheapest;
     probe_starts_ = false;
   }
 }
@@ -601,15 +660,16 @@ SpellingFilter::Place SpellingFilter::confirm(const Probe& probe, const unsigned
 RecordTest SpellingFilter::test(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;  // no probe chosen: nothing of it is read
   if (!probe_.paired) return test_in<false, false>(text, limit);
-  return probe_.classed ? test_in<false, true, true>(text, limit)
-                        : test_in<false, true>(text, limit);
+  if (probe_.classed) return test_in<false, true, kByClasses>(text, limit);
+  if (probe_.then) return test_in<false, true, kThenBehind>(text, limit);
+  return test_in<false, true>(text, limit);
 }
 
 RecordTest SpellingFilter::test_padded(const char* text, const char* limit) const {
   return probe_.paired ? test_in<true, true>(text, limit) : test_in<true, false>(text, limit);
 }
 
-template <bool kPadded, bool kPaired, bool kClassed>
+template <bool kPadded, bool kPaired, int kScan>
 RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   if (!active()) return RecordTest::kFold;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
@@ -619,7 +679,7 @@ RecordTest SpellingFilter::test_in(const char* text, const char* limit) const {
   // start, where choose found that cheaper. (A padded field line keeps the plain scan.)
   const bool starts = !kPadded && probe_starts_;
   for (std::size_t p = 0;;) {
-    p = starts ? find_starts(probe_, t, p, length) : find<kPadded, kClassed>(probe_, t, p, length);
+    p = starts ? find_starts(probe_, t, p, length) : find<kPadded, kScan>(probe_, t, p, length);
     if (t[p] == 0) return RecordTest::kNoMatch;  // the end of the text
     if (!starts) {
       // A spelling begins a character: the lead bytes in a row before it pair off. (Told

@@ -60,6 +60,9 @@ class SpellingFilter {
   [[nodiscard]] bool paired() const { return active() && probe_.paired; }
   // Whether those places are found by their classes (find_classes of the loops).
   [[nodiscard]] bool classed() const { return paired() && probe_.classed; }
+  // Whether they are found by the scan's terms then the classes behind them
+  // (find_probe_then of the loops).
+  [[nodiscard]] bool behind() const { return paired() && probe_.then; }
 
   // The raw record text at `text` ends at its first zero byte, at `limit` at the latest.
   // REQUIRES: *limit == 0, and every byte from text to limit may be read.
@@ -100,6 +103,12 @@ class SpellingFilter {
     // may stand behind it.
     bool classed;
     ProbeClasses classes;
+    // Or by the scan's terms (every spelling two bytes, the next character following each)
+    // with the classes of what may stand behind them: one a spelling of the next character,
+    // by its first two bytes, and one for what folds to nothing (`classes` holds those).
+    bool then;
+    std::size_t next_count;  // the next character's spellings, kMostSpellings + 1: too many
+    std::array<Spelling, kMostSpellings> nexts;
   };
   enum class Place { kHere, kNotHere, kUnsure };
 
@@ -109,6 +118,8 @@ class SpellingFilter {
   void pair_with_next(Probe& probe) const;
   // The classes of a paired probe's spellings.
   void classify(Probe& probe) const;
+  // The classes behind a paired probe's spellings, where its scan can take them.
+  [[nodiscard]] bool classify_behind(Probe& probe) const;
   // The probe's scan terms, singles and pairs for spellings that begin with `firsts` (one
   // or two bytes each): false when they are more than the loops take at once.
   [[nodiscard]] static bool scan_for(const std::vector<std::string>& firsts, Probe& probe);
@@ -120,12 +131,14 @@ class SpellingFilter {
   // characters that fold to nothing.
   [[nodiscard]] bool next_follows(const Probe& probe, const unsigned char* t,
                                   std::size_t r) const;
-  // kClassed: a paired probe's places found by their classes (not with a padded text).
-  template <bool kPadded, bool kPaired, bool kClassed = false>
+  // How a probe's places are found: by its terms, by their classes, or by its terms then
+  // the classes behind them (the last two not with a padded text).
+  enum Scan { kByTerms, kByClasses, kThenBehind };
+  template <bool kPadded, bool kPaired, int kScan = kByTerms>
   [[nodiscard]] RecordTest test_in(const char* text, const char* limit) const;
   // find_probe of the loops for `probe` from p on in a text of `length` bytes
   // (find_probe_padded for a padded one, find_classes for a classed probe).
-  template <bool kPadded, bool kClassed>
+  template <bool kPadded, int kScan>
   [[nodiscard]] std::size_t find(const Probe& probe, const unsigned char* t, std::size_t p,
                                  std::size_t length) const;
   // find_probe_starts of the loops from p on, p a character start.

@@ -154,6 +154,35 @@ TEST_P(ScanLoops, FindClassesMeetsItsCondition) {
   }
 }
 
+// Terms of two bytes, then classes of the two bytes behind them, read no further than the
+// text's terminator.
+TEST_P(ScanLoops, FindProbeThenMeetsItsCondition) {
+  if (loops().find_probe_then == nullptr) GTEST_SKIP() << "this set has no byte shuffles";
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t limit = pick(150);
+    std::vector<unsigned char> t = text(limit + 1, pick(4) == 0);  // exactly what is read
+    t[limit] = 0;
+    ProbeTerms terms{};
+    for (int k = 1 + static_cast<int>(pick(kProbeTerms)); k > 0; --k) {
+      uint8_t first = 0, second = 0;
+      do first = pick_byte(); while (first == 0);
+      do second = pick_byte(); while (second == 0);
+      add_probe_term(terms, first, true, second);
+    }
+    ProbeClasses classes{};
+    for (int c = static_cast<int>(pick(kProbeClasses + 1)); c > 0; --c) {
+      bool firsts[256] = {}, seconds[256] = {};
+      for (int k = 1 + static_cast<int>(pick(3)); k > 0; --k) firsts[pick_byte()] = true;
+      for (int k = static_cast<int>(pick(4)); k > 0; --k) seconds[pick_byte()] = true;
+      add_probe_class(classes, static_cast<int>(pick(kProbeClasses)), firsts, seconds);
+    }
+    const std::size_t from = pick(limit + 1);
+    ASSERT_EQ(loops().find_probe_then(t.data(), from, limit, terms, classes),
+              find_probe_then_bytes(t.data(), from, limit, terms, classes))
+        << "limit " << limit << " from " << from << " terms " << terms.count;
+  }
+}
+
 // The probe scan at character starts, from a character start: texts dense in lead bytes,
 // now and then with a run of them longer than a 64-byte step, so that pairs cross the
 // steps in both phases and a step may hold lead bytes only.

@@ -329,6 +329,45 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingWithAClassedPair) {
   EXPECT_GT(tally.decided, tally.folded);
 }
 
+// A paired probe whose spelling stands mostly before other characters than the next one's
+// (い before た う い, not before る) is looked for by its terms, then the classes of the two
+// bytes behind them, where the loops have them; what it tells stays the literal answer,
+// with what folds to nothing between and after, and with every spelling of the next
+// character.
+TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingWithTheClassesBehind) {
+  std::string keyword, piece;
+  ASSERT_TRUE(utf8_to_sjis("いる", keyword));
+  keyword = fold_literally(keyword);
+  ASSERT_TRUE(utf8_to_sjis("していた。いいという。ないか、するのである。くる。", piece));
+  std::string sample;
+  for (int i = 0; i < 2000; ++i) sample += piece;
+  const FoldEngine engine(kMatchFoldTable);
+  SpellingFilter filter(kMatchFoldTable, engine, keyword.c_str(), loops());
+  filter.choose(sample.c_str(), sample.size());
+  ASSERT_TRUE(filter.paired());
+  EXPECT_EQ(filter.behind(), loops().find_probe_then != nullptr);
+  const char* const records[] = {
+      "いる", "い る", "い。る", "い\r\nる", "い、る", "イル", "ｲﾙ", "いル", "いﾙ", "イる",
+      "いた", "い", "いい", "いーる", "い・る", "いＲ", "ぃる", "居る",
+  };
+  Tally tally;
+  TextMaker maker(17);
+  for (const char* r : records) {
+    std::string record;
+    ASSERT_TRUE(utf8_to_sjis(r, record));
+    SCOPED_TRACE(::testing::PrintToString(record));
+    for (int i = 0; i < 30; ++i) {
+      // Long enough for the block scans, the record in front, behind and between.
+      const std::string around = maker.make(40 + maker.pick(80), false);
+      for (const std::string& text : {record + around, around + record, around + record + around})
+        expect_tells_as_literal(filter, text, keyword, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(tally.matched, 200);
+  EXPECT_GT(tally.decided, tally.folded);
+}
+
 // A probe behind the term's first characters, as a sample that holds them often and the
 // probe's character never makes it: its places are confirmed by folding from far enough
 // back, also where what stands before folds to fewer bytes than the term has there (digits,

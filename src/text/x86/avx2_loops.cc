@@ -78,6 +78,55 @@ std::size_t find_classes_avx2(const unsigned char* text, std::size_t from, std::
   return hit.found ? hit.at : find_classes_bytes(text, hit.at, classes);
 }
 
+namespace {
+
+// The terms' mask at p (NP terms of two bytes, dispatched by their number) and the classes
+// of the two bytes at p + 2.
+template <int NP>
+BlockHit probe_then_blocks(const unsigned char* text, std::size_t from, std::size_t stop,
+                           const ProbeTerms& terms, const ProbeClasses& classes) {
+  const ProbeMask<Avx2, 0, NP> mask(terms.first, terms.second);
+  const auto table = [](const uint8_t* t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  };
+  const __m256i low0 = table(classes.low0), high0 = table(classes.high0);
+  const __m256i low1 = table(classes.low1), high1 = table(classes.high1);
+  const __m256i halves = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto classes_of = [&](__m256i v, __m256i low, __m256i high) {
+    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(v, 4), halves);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(v, halves)),
+                            _mm256_shuffle_epi8(high, high_halves));
+  };
+  return first_in_blocks<Avx2>(from, stop, [&](std::size_t at) {
+    const __m256i v = Avx2::load(text + at);
+    const __m256i behind = _mm256_and_si256(classes_of(Avx2::load(text + at + 2), low0, high0),
+                                            classes_of(Avx2::load(text + at + 3), low1, high1));
+    const __m256i found = _mm256_andnot_si256(_mm256_cmpeq_epi8(behind, zero),
+                                              mask.at(text + at, v, Avx2::none()));
+    return Avx2::mask(_mm256_or_si256(found, _mm256_cmpeq_epi8(v, zero)));
+  });
+}
+
+}  // namespace
+
+// The blocks read three bytes past their last position: they end where that would pass
+// text[limit].
+std::size_t find_probe_then_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
+                                 const ProbeTerms& terms, const ProbeClasses& classes) {
+  const std::size_t stop = limit >= 2 ? limit - 2 : 0;
+  BlockHit hit{from, false};
+  switch (terms.count) {
+    case 1: hit = probe_then_blocks<1>(text, from, stop, terms, classes); break;
+    case 2: hit = probe_then_blocks<2>(text, from, stop, terms, classes); break;
+    case 3: hit = probe_then_blocks<3>(text, from, stop, terms, classes); break;
+    case 4: hit = probe_then_blocks<4>(text, from, stop, terms, classes); break;
+    case 5: hit = probe_then_blocks<5>(text, from, stop, terms, classes); break;
+    default: hit = probe_then_blocks<6>(text, from, stop, terms, classes); break;
+  }
+  return hit.found ? hit.at : find_probe_then_bytes(text, hit.at, limit, terms, classes);
+}
+
 std::size_t find_probe_starts_avx2(const unsigned char* text, std::size_t from,
                                    std::size_t limit, const ProbeTerms& terms) {
   const BlockHit hit = find_probe_blocks<Avx2, true>(text, from, limit, terms);

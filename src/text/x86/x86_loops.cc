@@ -43,6 +43,7 @@ constexpr SearchLoops kSse2{
     .find_stripped = x86::find_stripped_sse2,
     .find_probe = x86::find_probe_sse2,
     .find_classes = nullptr,  // SSE2 has no byte shuffle
+    .find_probe_then = nullptr,
     .find_probe_padded = x86::find_probe_padded_sse2,
     .find_probe_starts = x86::find_probe_starts_sse2,
     .strip_blocks = x86::strip_blocks_sse2,
@@ -56,6 +57,7 @@ constexpr SearchLoops kAvx2{
     .find_stripped = x86::find_stripped_avx2,
     .find_probe = x86::find_probe_avx2,
     .find_classes = x86::find_classes_avx2,
+    .find_probe_then = x86::find_probe_then_avx2,
     .find_probe_padded = x86::find_probe_padded_avx2,
     .find_probe_starts = x86::find_probe_starts_avx2,
     .strip_blocks = x86::strip_blocks_sse2,

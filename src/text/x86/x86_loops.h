@@ -35,6 +35,8 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
                             const ProbeTerms& terms);
 std::size_t find_classes_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
                               const ProbeClasses& classes);
+std::size_t find_probe_then_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
+                                 const ProbeTerms& terms, const ProbeClasses& classes);
 std::size_t find_probe_padded_avx2(const unsigned char* text, std::size_t from,
                                 std::size_t limit, const ProbeTerms& terms);
 std::size_t find_probe_starts_avx2(const unsigned char* text, std::size_t from,
