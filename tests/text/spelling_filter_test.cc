@@ -119,6 +119,26 @@ void expect_tells_as_literal(const SpellingFilter& filter, const std::string& re
       << ::testing::PrintToString(fold_literally(record));
 }
 
+// The same for each record of a table (UTF-8), in front of, behind and between texts of all
+// kinds long enough for the block scans.
+template <std::size_t N>
+void expect_records_tell_as_literal(const SpellingFilter& filter, const std::string& keyword,
+                                    const char* const (&records)[N], uint32_t seed,
+                                    Tally& tally) {
+  TextMaker maker(seed);
+  for (const char* r : records) {
+    std::string record;
+    ASSERT_TRUE(utf8_to_sjis(r, record));
+    SCOPED_TRACE(::testing::PrintToString(record));
+    for (int i = 0; i < 30; ++i) {
+      const std::string around = maker.make(40 + maker.pick(80), false);
+      for (const std::string& text : {record + around, around + record, around + record + around})
+        expect_tells_as_literal(filter, text, keyword, tally);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 class SpellingFilterLoops : public ::testing::TestWithParam<LoopSet> {
  protected:
   void SetUp() override {
@@ -312,19 +332,8 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingWithAClassedPair) {
       "ﾃﾚﾋﾞ", "テレビ", "ﾁｬｰﾄ", "チャート",
   };
   Tally tally;
-  TextMaker maker(11);
-  for (const char* r : records) {
-    std::string record;
-    ASSERT_TRUE(utf8_to_sjis(r, record));
-    SCOPED_TRACE(::testing::PrintToString(record));
-    for (int i = 0; i < 30; ++i) {
-      // Long enough for the block scans, the record in front, behind and between.
-      const std::string around = maker.make(40 + maker.pick(80), false);
-      for (const std::string& text : {record + around, around + record, around + record + around})
-        expect_tells_as_literal(filter, text, keyword, tally);
-      if (HasFatalFailure()) return;
-    }
-  }
+  expect_records_tell_as_literal(filter, keyword, records, 11, tally);
+  if (HasFatalFailure()) return;
   EXPECT_GT(tally.matched, 200);
   EXPECT_GT(tally.decided, tally.folded);
 }
@@ -351,19 +360,8 @@ TEST_P(SpellingFilterLoops, TellsAsFoldingEverythingWithTheClassesBehind) {
       "いた", "い", "いい", "いーる", "い・る", "いＲ", "ぃる", "居る",
   };
   Tally tally;
-  TextMaker maker(17);
-  for (const char* r : records) {
-    std::string record;
-    ASSERT_TRUE(utf8_to_sjis(r, record));
-    SCOPED_TRACE(::testing::PrintToString(record));
-    for (int i = 0; i < 30; ++i) {
-      // Long enough for the block scans, the record in front, behind and between.
-      const std::string around = maker.make(40 + maker.pick(80), false);
-      for (const std::string& text : {record + around, around + record, around + record + around})
-        expect_tells_as_literal(filter, text, keyword, tally);
-      if (HasFatalFailure()) return;
-    }
-  }
+  expect_records_tell_as_literal(filter, keyword, records, 17, tally);
+  if (HasFatalFailure()) return;
   EXPECT_GT(tally.matched, 200);
   EXPECT_GT(tally.decided, tally.folded);
 }

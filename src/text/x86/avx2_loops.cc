@@ -30,6 +30,30 @@ struct Avx2 {
   static uint64_t mask(R a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
 };
 
+// The classes of ProbeClasses for 32 positions: each byte's halves look up their classes
+// in the 16-byte tables (the same in both lanes).
+class ClassTables {
+ public:
+  explicit ClassTables(const ProbeClasses& c)
+      : low0_(table(c.low0)), high0_(table(c.high0)), low1_(table(c.low1)),
+        high1_(table(c.high1)), halves_(_mm256_set1_epi8(0x0F)) {}
+  // The classes that the bytes of v, each followed by the byte of n in its place, share.
+  [[nodiscard]] __m256i at(__m256i v, __m256i n) const {
+    return _mm256_and_si256(of(v, low0_, high0_), of(n, low1_, high1_));
+  }
+
+ private:
+  static __m256i table(const uint8_t* t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  }
+  [[nodiscard]] __m256i of(__m256i v, __m256i low, __m256i high) const {
+    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(v, 4), halves_);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(v, halves_)),
+                            _mm256_shuffle_epi8(high, high_halves));
+  }
+  __m256i low0_, high0_, low1_, high1_, halves_;
+};
+
 }  // namespace
 
 std::size_t find_pair_avx2(const unsigned char* text, std::size_t from, std::size_t stop,
@@ -50,28 +74,15 @@ std::size_t find_probe_avx2(const unsigned char* text, std::size_t from, std::si
   return hit.found ? hit.at : find_probe_bytes(text, hit.at, terms);
 }
 
-// Each byte's halves look up their classes in the 16-byte tables (the same in both
-// lanes); a place is where the four looked-up masks share a bit.
+// A place is where the masks looked up for a byte and the one behind it share a bit.
 std::size_t find_classes_avx2(const unsigned char* text, std::size_t from, std::size_t limit,
                               const ProbeClasses& classes) {
-  const auto table = [](const uint8_t* t) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-  };
-  const __m256i low0 = table(classes.low0), high0 = table(classes.high0);
-  const __m256i low1 = table(classes.low1), high1 = table(classes.high1);
-  const __m256i halves = _mm256_set1_epi8(0x0F);
+  const ClassTables tables(classes);
   const __m256i zero = _mm256_setzero_si256();
-  const auto classes_of = [&](__m256i v, __m256i low, __m256i high) {
-    const __m256i lo = _mm256_shuffle_epi8(low, _mm256_and_si256(v, halves));
-    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(v, 4), halves);
-    const __m256i hi = _mm256_shuffle_epi8(high, high_halves);
-    return _mm256_and_si256(lo, hi);
-  };
   const BlockHit hit = first_in_blocks<Avx2>(from, limit, [&](std::size_t at) {
     const __m256i v = Avx2::load(text + at);
-    const __m256i n = Avx2::load(text + at + 1);
-    const __m256i none = _mm256_cmpeq_epi8(
-        _mm256_and_si256(classes_of(v, low0, high0), classes_of(n, low1, high1)), zero);
+    const __m256i none =
+        _mm256_cmpeq_epi8(tables.at(v, Avx2::load(text + at + 1)), zero);
     // a class there, or the zero byte
     return (Avx2::mask(none) ^ 0xFFFFFFFFu) | Avx2::mask(_mm256_cmpeq_epi8(v, zero));
   });
@@ -86,22 +97,11 @@ template <int NP>
 BlockHit probe_then_blocks(const unsigned char* text, std::size_t from, std::size_t stop,
                            const ProbeTerms& terms, const ProbeClasses& classes) {
   const ProbeMask<Avx2, 0, NP> mask(terms.first, terms.second);
-  const auto table = [](const uint8_t* t) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-  };
-  const __m256i low0 = table(classes.low0), high0 = table(classes.high0);
-  const __m256i low1 = table(classes.low1), high1 = table(classes.high1);
-  const __m256i halves = _mm256_set1_epi8(0x0F);
+  const ClassTables tables(classes);
   const __m256i zero = _mm256_setzero_si256();
-  const auto classes_of = [&](__m256i v, __m256i low, __m256i high) {
-    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(v, 4), halves);
-    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(v, halves)),
-                            _mm256_shuffle_epi8(high, high_halves));
-  };
   return first_in_blocks<Avx2>(from, stop, [&](std::size_t at) {
     const __m256i v = Avx2::load(text + at);
-    const __m256i behind = _mm256_and_si256(classes_of(Avx2::load(text + at + 2), low0, high0),
-                                            classes_of(Avx2::load(text + at + 3), low1, high1));
+    const __m256i behind = tables.at(Avx2::load(text + at + 2), Avx2::load(text + at + 3));
     const __m256i found = _mm256_andnot_si256(_mm256_cmpeq_epi8(behind, zero),
                                               mask.at(text + at, v, Avx2::none()));
     return Avx2::mask(_mm256_or_si256(found, _mm256_cmpeq_epi8(v, zero)));
